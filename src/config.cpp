@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 const QString Config::DEFAULT_START_INTERVAL = QStringLiteral("300");
 const QString Config::DEFAULT_CONTROL_START_TIME = QStringLiteral("09:00");
+const QString Config::NTP_TIME_HOST = QStringLiteral("pool.ntp.org");
+const QString Config::HTTP_TIME_HOST = QStringLiteral("worldtimeapi.org");
 
 const QStringList Config::AGE_GROUPS = {"14", "16", "19", "21", "35", "40",
                                         "45", "50", "55", "60", "65", "70+"};

@@ -65,6 +65,10 @@ public:
     static const QString DEFAULT_CONTROL_START_TIME;
     static constexpr int DEFAULT_TIMEZONE_OFFSET = 2;
 
+    // Hosts asked for the time from the internet: an NTP pool first, then an HTTP time service.
+    static const QString NTP_TIME_HOST;
+    static const QString HTTP_TIME_HOST;
+
     static const QStringList AGE_GROUPS;
     static const QStringList ROMAN_NUMERALS;
     static const std::vector<ControlTimeDefault> DEFAULT_CONTROL_TIMES;
