@@ -1,0 +1,378 @@
+#include "database/db_manager.h"
+
+#include "database/db_schema.h"
+#include "database/sql_transaction.h"
+#include "utils/console.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace tarvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString error_text(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+bool only_blanks_or_semicolons(const char* tail) {
+    for (; tail != nullptr && *tail != '\0'; ++tail) {
+        if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A statement text reaching the runner must hold exactly one statement, so no caller can
+// smuggle a second one behind the first.
+void refuse_several_statements(sqlite3* handle, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int code = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, &tail);
+    const bool single = code != SQLITE_OK || only_blanks_or_semicolons(tail);
+    sqlite3_finalize(statement);
+    if (!single) {
+        throw DatabaseError(QStringLiteral("only one statement is allowed per query"));
+    }
+}
+
+void bind_value(SQLite::Statement& statement, int index, const DbValue& value) {
+    switch (value.type()) {
+    case DbValue::Type::Null:
+        statement.bind(index);
+        break;
+    case DbValue::Type::Integer:
+        statement.bind(index, static_cast<int64_t>(value.to_int()));
+        break;
+    case DbValue::Type::Real:
+        statement.bind(index, value.to_double());
+        break;
+    case DbValue::Type::Text:
+        statement.bind(index, value.to_text().toStdString());
+        break;
+    case DbValue::Type::Blob: {
+        const QByteArray blob = value.to_blob();
+        statement.bind(index, blob.constData(), static_cast<int>(blob.size()));
+        break;
+    }
+    }
+}
+
+DbValue read_column(const SQLite::Column& column) {
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return DbValue(static_cast<std::int64_t>(column.getInt64()));
+    case SQLITE_FLOAT:
+        return DbValue(column.getDouble());
+    case SQLITE_TEXT:
+        return DbValue(QString::fromUtf8(column.getText(), column.getBytes()));
+    case SQLITE_BLOB:
+        return DbValue(QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
+    default:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+// A prepared statement kept for the life of the connection, with the column names its rows
+// share.
+struct DatabaseManager::CachedStatement {
+    std::unique_ptr<SQLite::Statement> statement;
+    DbRow::Columns columns;
+};
+
+DatabaseManager::DatabaseManager(const Config& config, std::optional<fs::path> path,
+                                 const Clock& clock)
+    : db_path(path.value_or(config.DATABASE_PATH)), archives_dir_(config.ARCHIVES_DIR),
+      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock) {
+    connect();
+    init_database();
+}
+
+DatabaseManager::~DatabaseManager() {
+    close();
+}
+
+// --- connection ------------------------------------------------------------------------------
+
+void DatabaseManager::connect() {
+    std::lock_guard lock(mutex_);
+    statements_.clear();
+    conn_.reset();
+    try {
+        conn_ = std::make_unique<SQLite::Database>(
+            db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+            kBusyTimeoutMs);
+    } catch (const std::exception& error) {
+        throw DatabaseError(
+            QStringLiteral("%1: %2").arg(error_text(error), path_to_qstring(db_path)));
+    }
+}
+
+void DatabaseManager::close() {
+    std::lock_guard lock(mutex_);
+    // Statements first: an unfinalised statement would keep the file open.
+    statements_.clear();
+    conn_.reset();
+}
+
+void DatabaseManager::reconnect() {
+    std::lock_guard lock(mutex_);
+    close();
+    connect();
+}
+
+void DatabaseManager::commit() {
+    std::lock_guard lock(mutex_);
+    if (conn_ && sqlite3_get_autocommit(conn_->getHandle()) == 0) {
+        conn_->tryExec("COMMIT");
+    }
+}
+
+bool DatabaseManager::is_connected() const {
+    std::lock_guard lock(mutex_);
+    return conn_ != nullptr;
+}
+
+SQLite::Database& DatabaseManager::database() {
+    if (!conn_) {
+        throw DatabaseError(QStringLiteral("Cannot operate on a closed database."));
+    }
+    return *conn_;
+}
+
+DatabaseManager::CachedStatement& DatabaseManager::prepare(const std::string& sql) {
+    SQLite::Database& db = database();
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) {
+        return *found->second;
+    }
+    refuse_several_statements(db.getHandle(), sql);
+    auto cached = std::make_unique<CachedStatement>();
+    cached->statement = std::make_unique<SQLite::Statement>(db, sql);
+    QStringList names;
+    for (int i = 0; i < cached->statement->getColumnCount(); ++i) {
+        names.append(QString::fromUtf8(cached->statement->getColumnName(i)));
+    }
+    cached->columns = std::make_shared<const QStringList>(std::move(names));
+    return *statements_.emplace(sql, std::move(cached)).first->second;
+}
+
+QueryResult DatabaseManager::run(const std::string& sql, const QueryParams& params, Mode mode) {
+    CachedStatement& cached = prepare(sql);
+    SQLite::Statement& statement = *cached.statement;
+    // A kept statement is reset after every use, so it never holds a read open.
+    struct ResetAfterUse {
+        SQLite::Statement& statement;
+        ~ResetAfterUse() {
+            statement.tryReset();
+            statement.clearBindings();
+        }
+    } reset_after_use{statement};
+
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        bind_value(statement, static_cast<int>(i) + 1, params[i]);
+    }
+    QueryResult result;
+    const int count = statement.getColumnCount();
+    while (statement.executeStep()) {
+        if (mode == Mode::Write) {
+            continue;
+        }
+        std::vector<DbValue> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            values.push_back(read_column(statement.getColumn(i)));
+        }
+        if (mode == Mode::One) {
+            result.row = DbRow(cached.columns, std::move(values));
+            break;
+        }
+        result.rows.emplace_back(cached.columns, std::move(values));
+    }
+    if (mode == Mode::Write) {
+        result.last_insert_id = sqlite3_last_insert_rowid(conn_->getHandle());
+        result.changes = sqlite3_changes(conn_->getHandle());
+    }
+    result.ok = true;
+    return result;
+}
+
+QueryResult DatabaseManager::run_logged(const std::string& sql, const QueryParams& params,
+                                        Mode mode) {
+    try {
+        return run(sql, params, mode);
+    } catch (const std::exception& error) {
+        QueryResult failed;
+        failed.error = error_text(error);
+        Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(failed.error));
+        Console::print(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
+        return failed;
+    }
+}
+
+QueryResult DatabaseManager::execute_safe_query(const QString& query, const QueryParams& params,
+                                                bool fetch_one, bool fetch_all, bool /*commit*/) {
+    std::lock_guard lock(mutex_);
+    const Mode mode = fetch_one ? Mode::One : fetch_all ? Mode::All : Mode::Write;
+    return run_logged(query.toStdString(), params, mode);
+}
+
+DbRows DatabaseManager::fetch_all_logged(const std::string& sql, const QueryParams& params) {
+    return run_logged(sql, params, Mode::All).rows;
+}
+
+std::optional<DbRow> DatabaseManager::fetch_one_logged(const std::string& sql,
+                                                       const QueryParams& params) {
+    return run_logged(sql, params, Mode::One).row;
+}
+
+WriteResult DatabaseManager::write_logged(const std::string& sql, const QueryParams& params) {
+    const QueryResult result = run_logged(sql, params, Mode::Write);
+    return result.ok ? WriteResult::success() : WriteResult::failure(result.error);
+}
+
+WriteResult DatabaseManager::insert_logged(const std::string& sql, const QueryParams& params) {
+    const QueryResult result = run_logged(sql, params, Mode::Write);
+    return result.ok ? WriteResult::success(result.last_insert_id)
+                     : WriteResult::failure(result.error);
+}
+
+std::optional<DbRow> DatabaseManager::lookup_row(const std::string& sql, const QueryParams& params,
+                                                 const QString& prefix) {
+    try {
+        return run(sql, params, Mode::One).row;
+    } catch (const std::exception& error) {
+        Console::print(prefix + error_text(error));
+        return std::nullopt;
+    }
+}
+
+WriteResult DatabaseManager::in_transaction(const std::function<void()>& step) {
+    try {
+        SqlTransaction transaction(database());
+        step();
+        transaction.commit();
+        return WriteResult::success();
+    } catch (const std::exception& error) {
+        return WriteResult::failure(error_text(error));
+    }
+}
+
+// --- schema and defaults ---------------------------------------------------------------------
+
+void DatabaseManager::create_tables() {
+    for (const std::string& statement : DbSchema::creation_statements()) {
+        // Table creation runs outside transactions, each statement on its own.
+        database().exec(statement);
+    }
+}
+
+void DatabaseManager::init_database() {
+    std::lock_guard lock(mutex_);
+    try {
+        create_tables();
+    } catch (const std::exception& error) {
+        Console::print(
+            QStringLiteral("❌ Грешка при инициализация на базата: %1").arg(error_text(error)));
+        return;
+    }
+    if (init_default_data()) {
+        Console::print(QStringLiteral("✅ Базата данни е инициализирана успешно"));
+    }
+}
+
+bool DatabaseManager::init_default_data() {
+    std::lock_guard lock(mutex_);
+    const auto stopped = [](const WriteResult& result) {
+        if (!result.ok) {
+            Console::print(
+                QStringLiteral("❌ Грешка при инициализация на базата: %1").arg(result.error));
+        }
+        return !result.ok;
+    };
+    if (stopped(init_control_times())) {
+        return false;
+    }
+    // The route reset reports its own failure and does not stop the seeding.
+    init_route_settings();
+    return !stopped(init_settlements()) && !stopped(init_devices());
+}
+
+WriteResult DatabaseManager::init_control_times() {
+    std::lock_guard lock(mutex_);
+    return in_transaction([this] {
+        for (const ControlTimeDefault& row : Config::DEFAULT_CONTROL_TIMES) {
+            run("INSERT INTO control_times (age_group, gender, control_time, description) "
+                "SELECT ?, ?, ?, ? WHERE NOT EXISTS "
+                "(SELECT 1 FROM control_times WHERE age_group = ? AND gender = ?)",
+                {row.age_group, row.gender, row.control_time_minutes, row.description,
+                 row.age_group, row.gender},
+                Mode::Write);
+        }
+    });
+}
+
+WriteResult DatabaseManager::init_route_settings() {
+    std::lock_guard lock(mutex_);
+    const WriteResult result = in_transaction([this] {
+        run("DELETE FROM route_settings", {}, Mode::Write);
+        for (const RouteDefault& row : Config::DEFAULT_ROUTE_SETTINGS) {
+            run("INSERT INTO route_settings "
+                "(route_option, gender, age_group, route_name, required_devices, description) "
+                "SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM route_settings "
+                "WHERE route_option = ? AND gender = ? AND age_group = ?)",
+                {row.route_option, row.gender, row.age_group, row.label, row.required_devices,
+                 row.label, row.route_option, row.gender, row.age_group},
+                Mode::Write);
+        }
+    });
+    if (result.ok) {
+        Console::print(QStringLiteral("✅ Маршрутните настройки са инициализирани"));
+    } else {
+        Console::print(QStringLiteral("❌ Грешка при инициализация на маршрутни настройки: %1")
+                           .arg(result.error));
+    }
+    return result;
+}
+
+WriteResult DatabaseManager::init_settlements() {
+    std::lock_guard lock(mutex_);
+    return in_transaction([this] {
+        for (const QString& name : Config::DEFAULT_SETTLEMENTS) {
+            run("INSERT INTO settlements (settlement_name) SELECT ? WHERE NOT EXISTS "
+                "(SELECT 1 FROM settlements WHERE settlement_name = ?)",
+                {name, name}, Mode::Write);
+        }
+    });
+}
+
+WriteResult DatabaseManager::init_devices() {
+    std::lock_guard lock(mutex_);
+    return in_transaction([this] {
+        for (const DeviceDefault& device : Config::DEVICES) {
+            run("INSERT INTO devices (device_id, device_type, com_port, description, is_active, "
+                "is_start_device, is_final_device, is_intermediate_final, route_order) "
+                "SELECT ?, ?, 'N/A', ?, 1, ?, ?, ?, ? WHERE NOT EXISTS "
+                "(SELECT 1 FROM devices WHERE device_id = ?)",
+                {device.id, device.type, device.description, DbValue::flag(device.is_start),
+                 DbValue::flag(device.is_final), DbValue::flag(device.is_intermediate),
+                 device.route_order, device.id},
+                Mode::Write);
+        }
+    });
+}
+
+QString DatabaseManager::current_local_timestamp() const {
+    return clock_.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace tarvik

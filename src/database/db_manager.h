@@ -1,0 +1,282 @@
+#pragma once
+
+#include "config.h"
+#include "database/database_error.h"
+#include "database/db_row.h"
+#include "database/models.h"
+#include "database/write_result.h"
+#include "rfid/card_info.h"
+#include "utils/clock.h"
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace tarvik {
+
+// What execute_safe_query gives back. `ok` is false on any error, with the database's text
+// in `error`; that is the "nothing" result.
+struct QueryResult {
+    bool ok = false;
+    QString error;
+    std::optional<DbRow> row;        // fetch_one: the first row, nothing when there is none
+    DbRows rows;                     // fetch_all: every row
+    std::int64_t last_insert_id = 0; // a write: the id of the row it inserted
+    int changes = 0;                 // a write: the rows it changed
+
+    explicit operator bool() const { return ok; }
+};
+
+// The store: the one owner of the connection to the SQLite database file.
+//
+// Thread safety: every public operation holds the store's lock from its first statement to its
+// commit (the reading thread writes check-ins while the UI thread does everything else), so one
+// thread never commits or reads the other's half-done work. Every write runs in its own
+// transaction that is rolled back on failure; nothing is left open between operations.
+//
+// Failures: operations print a console line beginning "Грешка при" and give their empty result
+// (nothing, an empty list, false); the writes give a WriteResult with the database's error text.
+// Errors that reach the caller as DatabaseError are named below. A closed store or a file that
+// is not a database never crashes an operation.
+//
+// Result shapes: a "row" and a "map" are both DbRow (columns in the order stated for each
+// operation); a list is DbRows.
+class DatabaseManager {
+public:
+    // Opens (creating when missing) the file at db_path, or config.DATABASE_PATH when none is
+    // given, creates the missing tables and seeds the defaults. Throws DatabaseError when the
+    // file cannot be opened (its folder missing, say); a failing initialisation is only printed.
+    explicit DatabaseManager(const Config& config,
+                             std::optional<std::filesystem::path> db_path = std::nullopt,
+                             const Clock& clock = system_clock());
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    const std::filesystem::path db_path;
+    // The route option under which check-ins are stored.
+    const int route_option = 1;
+
+    // --- connection ---------------------------------------------------------------------------
+    // Opens the connection (busy wait 5 s, no foreign keys); throws DatabaseError on failure.
+    void connect();
+    // Closes the connection when one is open; operations then fail as stated until reconnect.
+    void close();
+    // close() then connect(); creates no tables and seeds nothing. Throws like connect().
+    void reconnect();
+    // Commits an open transaction, if any. Every operation commits its own writes already.
+    void commit();
+    bool is_connected() const;
+
+    // Runs one statement with every value bound positionally. Modes in this order: fetch_one
+    // (the first row as a map, or none), fetch_all (every row), otherwise a write, committed at
+    // once (with or without `commit`: a write is never left open on the shared connection).
+    // Any error prints "Грешка при изпълнение на заявка: {error}" and gives ok == false. A text
+    // holding more than one statement is refused.
+    QueryResult execute_safe_query(const QString& query, const QueryParams& params = {},
+                                   bool fetch_one = false, bool fetch_all = false,
+                                   bool commit = false);
+
+    // --- schema and defaults ------------------------------------------------------------------
+    // Creates the missing tables and indexes, then seeds; prints
+    // "❌ Грешка при инициализация на базата: {error}" and stops at the first failure.
+    void init_database();
+    // The four seeding steps in order; false when one stopped the initialisation.
+    bool init_default_data();
+    // Each seeding step is one transaction; a failure rolls it back and returns the error.
+    WriteResult init_control_times();
+    // Replaces every route by the eight defaults (new ids); on failure the previous routes stay.
+    WriteResult init_route_settings();
+    WriteResult init_settlements();
+    WriteResult init_devices();
+
+    // --- participants (users) -----------------------------------------------------------------
+    // Participant maps: id, card_uid, name, surname, family, gender, age_group, settlement,
+    // start_number, registration_date.
+    WriteResult add_user(const User& user);
+    // Sets name, surname, family, gender, age_group, settlement, start_number from the map; an
+    // absent key writes null.
+    WriteResult update_user(std::int64_t user_id, const DbRow& user_data);
+    // Deletes the card's check-ins and sync rows, then the participant; the result is that of
+    // the last delete. Throws DatabaseError when the participant's card cannot be read.
+    WriteResult delete_user(std::int64_t user_id);
+    std::optional<DbRow> get_user_by_card(const QString& card_uid);
+    // Newest registration first.
+    DbRows get_all_users();
+    // A filter not given does not restrict; one given as 0 or "" does. Ordered by start_number
+    // (none first), family, name.
+    DbRows get_users_by_filters(std::optional<int> age_group = std::nullopt,
+                                std::optional<QString> gender = std::nullopt,
+                                std::optional<QString> settlement = std::nullopt);
+
+    // --- check-ins ----------------------------------------------------------------------------
+    // Check-in maps: the sixteen columns id, card_uid, device_id, checkin_time,
+    // checkin_timestamp, route_option, time_in_seconds, unix_time, raw_data, block_number,
+    // checkpoint_type, device_description, is_start_checkpoint, is_final_checkpoint,
+    // is_intermediate_final, is_mandatory.
+
+    // The check-in upsert: one row per card, device and route option, holding the latest
+    // passage received. True when it committed (also when nothing needed writing), false when
+    // skipped (empty UID, negative seconds) or failed. Safe to call from the reading thread.
+    bool save_checkin(const QString& card_uid, std::int64_t device_id, std::int64_t time_seconds,
+                      const CardInfo& card_info, int route_option = 1);
+    // The card's check-ins by time_in_seconds; a route option of 0 or none gives all options.
+    DbRows get_checkins_by_card(const QString& card_uid,
+                                std::optional<int> route_option = std::nullopt);
+    DbRows get_checkins_for_route(const QString& card_uid, int route_option);
+    // Every check-in of a route option, for the classification run: the same sixteen columns
+    // in the same order as get_checkins_for_route (card_uid at position 1), ordered by
+    // card_uid and, within one card, as get_checkins_for_route orders them (time_in_seconds,
+    // then id), so the rows of one card are consecutive.
+    DbRows get_all_checkins_for_route(int route_option);
+    WriteResult add_checkin(const Checkin& checkin);
+    // Sets the eleven data columns from the map and renews checkin_timestamp; absent flags
+    // write 0 (is_mandatory 1), other absent keys null.
+    WriteResult update_checkin(std::int64_t checkin_id, const DbRow& checkin_data);
+    // Row (id, time_in_seconds) of the first check-in of that key, or nothing.
+    std::optional<DbRow> check_existing_checkin(const QString& card_uid, std::int64_t device_id,
+                                                int route_option);
+
+    // --- synchronisation records --------------------------------------------------------------
+    // Maps (device_id, time_in_seconds, unix_time) of the card's check-ins of every route
+    // option with unix_time above 0, by time_in_seconds.
+    DbRows get_checkin_sync_records(const QString& card_uid);
+    // Stores sync_epoch as the current Unix time, whatever the record holds.
+    WriteResult add_sync_record(const SyncHistory& record);
+    // Maps (device_id, unix_time, device_seconds) by device_seconds.
+    DbRows get_sync_history(const QString& card_uid);
+
+    // --- devices ------------------------------------------------------------------------------
+    // Row (description, is_start_device, is_final_device, is_intermediate_final, device_type).
+    std::optional<DbRow> get_device_info(std::int64_t device_id);
+    WriteResult update_device_com_port(std::int64_t device_id, const QString& com_port);
+    // Maps (device_id, device_type, com_port, description, is_active, is_start_device,
+    // is_final_device, is_intermediate_final, route_order) by route_order.
+    DbRows get_all_devices();
+
+    // --- control times ------------------------------------------------------------------------
+    // Row (control_time, description): minutes at 0, age label at 1.
+    std::optional<DbRow> get_control_time(int age_group, const QString& gender);
+    WriteResult update_control_time(std::int64_t control_id, std::int64_t new_time);
+    // Maps (id, age_group, gender, description, control_time) by age_group, gender.
+    DbRows get_all_control_times();
+
+    // --- routes -------------------------------------------------------------------------------
+    // Row (route_name, required_devices) of exactly that key.
+    std::optional<DbRow> get_route_settings(int route_option, const QString& gender, int age_group);
+    // The same for the gender's all-ages route (age group 0).
+    std::optional<DbRow> get_route_settings_by_gender(int route_option, const QString& gender);
+    // The exact route, else the gender's all-ages route, else "Маршрут {option}"; also that
+    // last text on any error.
+    QString get_route_name(int route_option, const QString& gender, int age_group);
+    // (route name, required devices) by the same fallback; the last resort is
+    // ("Маршрут {option}", "13,1,2,3,4,5,14,6,7,8,9,10,15").
+    std::pair<QString, QString> get_route_info_with_devices(int route_option, const QString& gender,
+                                                            int age_group);
+    // Updates the row of the key (keeping its id) or inserts one.
+    WriteResult save_route_setting(int route_option, const QString& gender, int age_group,
+                                   const QString& route_name, const QString& required_devices,
+                                   const QString& description);
+    // Maps (id, route_option, gender, age_group, route_name, required_devices, description) by
+    // route_option, gender, age_group.
+    DbRows get_all_route_settings();
+    WriteResult delete_route_setting(std::int64_t setting_id);
+
+    // --- settlements --------------------------------------------------------------------------
+    // Maps (id, settlement_name) by name.
+    DbRows get_all_settlements();
+    // Stores the name trimmed; a present name fails with "UNIQUE constraint failed: ...".
+    WriteResult add_settlement(const QString& settlement_name);
+    WriteResult delete_settlement(std::int64_t settlement_id);
+
+    // --- start groups -------------------------------------------------------------------------
+    WriteResult add_start_group(const QString& group_name, const QString& start_time,
+                                const QString& control_start_time,
+                                const QString& participants_json);
+    WriteResult update_start_group(std::int64_t group_id, const QString& group_name,
+                                   const QString& start_time, const QString& control_start_time,
+                                   const QString& participants_json);
+    WriteResult delete_start_group(std::int64_t group_id);
+    // Maps (id, group_name, start_time, participants, created_at) with created_at as the text
+    // "dd.mm.YYYY HH:MM", ordered by that text descending, then by id.
+    DbRows get_all_start_groups();
+    // Row (group_name, start_time, control_start_time, participants).
+    std::optional<DbRow> get_start_group(std::int64_t group_id);
+
+    // --- saved lists --------------------------------------------------------------------------
+    WriteResult save_list(const QString& list_name, const QString& list_data);
+    // Maps (id, list_name, created_at), newest first.
+    DbRows get_saved_lists();
+    std::optional<QString> get_list_data(std::int64_t list_id);
+    // The saved-list load: deletes every participant with the check-ins and sync rows of their
+    // cards and inserts the entries (maps with users column names; see parse_saved_list), all
+    // in one transaction: on any error nothing changes and the result holds the error. An
+    // absent surname gives "", other absent keys null; a registration_date text not of the form
+    // YYYY-MM-DD HH:MM:SS becomes the current local time in that form.
+    WriteResult replace_participants(const DbRows& entries);
+
+    // --- whole database -----------------------------------------------------------------------
+    // Copies the database file to ARCHIVES_DIR/rfid_database_{YYYYmmdd_HHMMSS}.db (local time),
+    // keeping its modification time and permissions, makes current.db when it is missing, and
+    // returns the copy's full path. Errors of the copy throw (std::filesystem::filesystem_error);
+    // the store is connected again on every path.
+    std::filesystem::path create_archive();
+    // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
+    // count ends the map there. Throws DatabaseError when the store is not connected.
+    DbRow get_database_stats();
+    // Replaces the database file by a copy of `source` after checking that it is an SQLite file
+    // that passes PRAGMA quick_check and holds the program's tables, and that it is not the
+    // database file itself. The copy goes to a temporary file first and is renamed over the
+    // database, so a failure never leaves a half-copied database; the store is connected again
+    // on every path. The failure result's text says what was wrong.
+    WriteResult restore_from(const std::filesystem::path& source);
+
+private:
+    enum class Mode { One, All, Write };
+    struct CachedStatement;
+
+    // Runs one statement on the open connection; throws on any error. Callers hold the lock.
+    QueryResult run(const std::string& sql, const QueryParams& params, Mode mode);
+    CachedStatement& prepare(const std::string& sql);
+    SQLite::Database& database();
+    // Runs a statement and turns an error into the generic console line.
+    QueryResult run_logged(const std::string& sql, const QueryParams& params, Mode mode);
+    DbRows fetch_all_logged(const std::string& sql, const QueryParams& params = {});
+    std::optional<DbRow> fetch_one_logged(const std::string& sql, const QueryParams& params);
+    WriteResult write_logged(const std::string& sql, const QueryParams& params);
+    WriteResult insert_logged(const std::string& sql, const QueryParams& params);
+    // A row lookup with a console line of its own: "{prefix}{error}".
+    std::optional<DbRow> lookup_row(const std::string& sql, const QueryParams& params,
+                                    const QString& prefix);
+    // Runs `step` in one transaction, rolled back when it throws.
+    WriteResult in_transaction(const std::function<void()>& step);
+    void create_tables();
+    void save_checkin_steps(const QString& card_uid, std::int64_t device_id,
+                            std::int64_t time_seconds, const CardInfo& card_info, int route_option);
+    // Makes current.db when nothing of that name exists: a link to the database, else a copy.
+    void make_current_db_link();
+    // The exact route, else the gender's all-ages route: row (route_name, required_devices).
+    std::optional<DbRow> find_route(int route_option, const QString& gender, int age_group);
+    QString current_local_timestamp() const;
+
+    const std::filesystem::path archives_dir_;
+    const std::filesystem::path current_db_link_;
+    const Clock& clock_;
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<SQLite::Database> conn_;
+    std::map<std::string, std::unique_ptr<CachedStatement>> statements_;
+};
+
+} // namespace tarvik

@@ -1,0 +1,242 @@
+// Whole-database operations: archive copies, row counts, restore and the saved-list load.
+
+#include "database/db_manager.h"
+#include "database/db_schema.h"
+#include "utils/console.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <fstream>
+#include <sqlite3.h>
+
+namespace tarvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Contents, modification time and permission bits; an existing target is replaced.
+void copy_keeping_times(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::last_write_time(to, fs::last_write_time(from));
+    fs::permissions(to, fs::status(from).permissions());
+}
+
+bool has_sqlite_header(const fs::path& file) {
+    static constexpr char kHeader[] = "SQLite format 3";
+    char bytes[sizeof kHeader] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(bytes, sizeof bytes);
+    return in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
+           std::equal(std::begin(bytes), std::end(bytes), std::begin(kHeader));
+}
+
+std::optional<QString> missing_schema_part(SQLite::Database& db) {
+    for (const TableSchema& table : DbSchema::tables()) {
+        SQLite::Statement columns(db, "SELECT name FROM pragma_table_info(?)");
+        columns.bind(1, table.name.toStdString());
+        QStringList found;
+        while (columns.executeStep()) {
+            found.append(QString::fromUtf8(columns.getColumn(0).getText()));
+        }
+        if (found.isEmpty()) {
+            return QStringLiteral("във файла липсва таблицата %1").arg(table.name);
+        }
+        for (const QString& column : table.columns) {
+            if (!found.contains(column)) {
+                return QStringLiteral("в таблицата %1 липсва колоната %2").arg(table.name, column);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a file cannot serve as the program's database, or nothing when it can.
+std::optional<QString> restore_source_problem(const fs::path& source) {
+    if (!has_sqlite_header(source)) {
+        return QStringLiteral("файлът не е база данни на SQLite");
+    }
+    try {
+        SQLite::Database db(source, SQLite::OPEN_READONLY);
+        // The file comes from outside; its schema must not run functions on our behalf.
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        const QString verdict =
+            check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+        if (verdict != QLatin1String("ok")) {
+            return QStringLiteral("файлът е повреден: %1").arg(verdict);
+        }
+        return missing_schema_part(db);
+    } catch (const std::exception& error) {
+        return QStringLiteral("файлът не може да бъде прочетен: %1")
+            .arg(QString::fromUtf8(error.what()));
+    }
+}
+
+DbValue registration_date_of(const DbRow& entry, const QString& now) {
+    const DbValue date = entry.value(QStringLiteral("registration_date"));
+    if (date.is_null()) {
+        return date;
+    }
+    const QDateTime parsed =
+        QDateTime::fromString(date.to_text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return parsed.isValid() ? date : DbValue(now);
+}
+
+} // namespace
+
+// --- archive and counts ----------------------------------------------------------------------
+
+fs::path DatabaseManager::create_archive() {
+    std::lock_guard lock(mutex_);
+    const QString stamp = clock_.now().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const fs::path archive =
+        archives_dir_ / qstring_to_path(QStringLiteral("rfid_database_%1.db").arg(stamp));
+    close();
+    try {
+        copy_keeping_times(db_path, archive);
+    } catch (...) {
+        // The program goes on using the store after a failed archive.
+        try {
+            connect();
+        } catch (const DatabaseError& error) {
+            Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(error.text()));
+        }
+        throw;
+    }
+    make_current_db_link();
+    connect();
+    Console::print(QStringLiteral("✅ Архив създаден: %1").arg(path_to_qstring(archive.filename())));
+    return archive;
+}
+
+void DatabaseManager::make_current_db_link() {
+    std::error_code error;
+    // Any entry already there stays, a dangling link included: following it would write
+    // wherever it points.
+    if (fs::exists(fs::symlink_status(current_db_link_, error))) {
+        return;
+    }
+    const bool same_folder = current_db_link_.parent_path().lexically_normal() ==
+                             db_path.parent_path().lexically_normal();
+    // A relative link survives moving the program folder.
+    const fs::path target = same_folder ? db_path.filename() : fs::absolute(db_path, error);
+    fs::create_symlink(target, current_db_link_, error);
+    if (!error) {
+        return;
+    }
+    try {
+        copy_keeping_times(db_path, current_db_link_);
+    } catch (const std::exception&) {
+        // Without current.db the archive is still complete.
+    }
+}
+
+DbRow DatabaseManager::get_database_stats() {
+    std::lock_guard lock(mutex_);
+    database(); // a closed store reaches the caller
+    static const std::vector<std::pair<QString, std::string>> counts = {
+        {"users", "SELECT COUNT(*) FROM users"},
+        {"checkins", "SELECT COUNT(*) FROM checkins"},
+        {"devices", "SELECT COUNT(*) FROM devices"},
+        {"routes", "SELECT COUNT(*) FROM route_settings"},
+        {"start_groups", "SELECT COUNT(*) FROM start_groups"},
+    };
+    DbRow stats;
+    for (const auto& [key, sql] : counts) {
+        try {
+            const auto row = run(sql, {}, Mode::One).row;
+            stats.set(key, row ? (*row)[0] : DbValue(0));
+        } catch (const std::exception& error) {
+            Console::print(QStringLiteral("Грешка при получаване на статистика: %1")
+                               .arg(QString::fromUtf8(error.what())));
+            break;
+        }
+    }
+    return stats;
+}
+
+// --- restore ---------------------------------------------------------------------------------
+
+WriteResult DatabaseManager::restore_from(const fs::path& source) {
+    std::lock_guard lock(mutex_);
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) {
+        return WriteResult::failure(
+            QStringLiteral("файлът не е намерен: %1").arg(path_to_qstring(source)));
+    }
+    if (fs::equivalent(source, db_path, error)) {
+        return WriteResult::failure(QStringLiteral("избраният файл е самата текуща база данни"));
+    }
+    if (const auto problem = restore_source_problem(source)) {
+        return WriteResult::failure(*problem);
+    }
+    // The copy goes beside the database and replaces it by a rename, so the database file is
+    // either the old one or the whole new one.
+    fs::path temporary = db_path;
+    temporary += ".restore";
+    try {
+        copy_keeping_times(source, temporary);
+        // The live file must stay writable, whatever the copy's bits were.
+        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add);
+    } catch (const std::exception& copy_error) {
+        fs::remove(temporary, error);
+        return WriteResult::failure(QString::fromUtf8(copy_error.what()));
+    }
+    close();
+    WriteResult result = WriteResult::success();
+    fs::rename(temporary, db_path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        result = WriteResult::failure(QString::fromStdString(error.message()));
+    }
+    try {
+        connect();
+    } catch (const DatabaseError& connect_error) {
+        return WriteResult::failure(connect_error.text());
+    }
+    return result;
+}
+
+// --- saved-list load -------------------------------------------------------------------------
+
+WriteResult DatabaseManager::replace_participants(const DbRows& entries) {
+    std::lock_guard lock(mutex_);
+    QSet<QString> cards;
+    for (const DbRow& entry : entries) {
+        const QString card = entry.value(QStringLiteral("card_uid")).to_text();
+        if (card.isEmpty() || cards.contains(card)) {
+            return WriteResult::failure(card.isEmpty()
+                                            ? QStringLiteral("запис без номер на карта")
+                                            : QStringLiteral("картата %1 се повтаря").arg(card));
+        }
+        cards.insert(card);
+    }
+    const QString now = current_local_timestamp();
+    const WriteResult result = in_transaction([&] {
+        // As deleting each participant would: the check-ins of registered cards go with them,
+        // those of unregistered cards stay.
+        run("DELETE FROM checkins WHERE card_uid IN (SELECT card_uid FROM users)", {}, Mode::Write);
+        run("DELETE FROM sync_history WHERE card_uid IN (SELECT card_uid FROM users)", {},
+            Mode::Write);
+        run("DELETE FROM users", {}, Mode::Write);
+        for (const DbRow& entry : entries) {
+            run("INSERT INTO users (card_uid, name, surname, family, gender, age_group, "
+                "settlement, start_number, registration_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {entry.value("card_uid"), entry.value("name"), entry.value("surname", ""),
+                 entry.value("family"), entry.value("gender"), entry.value("age_group"),
+                 entry.value("settlement"), entry.value("start_number"),
+                 registration_date_of(entry, now)},
+                Mode::Write);
+        }
+    });
+    if (!result.ok) {
+        Console::print(QStringLiteral("Грешка при замяна на участниците: %1").arg(result.error));
+    }
+    return result;
+}
+
+} // namespace tarvik

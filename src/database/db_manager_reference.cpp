@@ -1,0 +1,225 @@
+// Control times, routes, settlements, start groups and saved lists.
+
+#include "database/db_manager.h"
+#include "utils/console.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString kFullCourseDevices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
+
+QString fallback_route_name(int route_option) {
+    return QStringLiteral("Маршрут %1").arg(route_option);
+}
+
+} // namespace
+
+// --- control times ---------------------------------------------------------------------------
+
+std::optional<DbRow> DatabaseManager::get_control_time(int age_group, const QString& gender) {
+    std::lock_guard lock(mutex_);
+    return lookup_row("SELECT control_time, description FROM control_times "
+                      "WHERE age_group = ? AND gender = ?",
+                      {age_group, gender},
+                      QStringLiteral("Грешка при получаване на контролно време: "));
+}
+
+WriteResult DatabaseManager::update_control_time(std::int64_t control_id, std::int64_t new_time) {
+    std::lock_guard lock(mutex_);
+    return write_logged("UPDATE control_times SET control_time = ? WHERE id = ?",
+                        {new_time, control_id});
+}
+
+DbRows DatabaseManager::get_all_control_times() {
+    std::lock_guard lock(mutex_);
+    return fetch_all_logged("SELECT id, age_group, gender, description, control_time "
+                            "FROM control_times ORDER BY age_group, gender, id");
+}
+
+// --- routes ----------------------------------------------------------------------------------
+
+std::optional<DbRow> DatabaseManager::get_route_settings(int route_option, const QString& gender,
+                                                         int age_group) {
+    std::lock_guard lock(mutex_);
+    return lookup_row("SELECT route_name, required_devices FROM route_settings "
+                      "WHERE route_option = ? AND gender = ? AND age_group = ?",
+                      {route_option, gender, age_group},
+                      QStringLiteral("Грешка при получаване на маршрутни настройки: "));
+}
+
+std::optional<DbRow> DatabaseManager::get_route_settings_by_gender(int route_option,
+                                                                   const QString& gender) {
+    return get_route_settings(route_option, gender, 0);
+}
+
+std::optional<DbRow> DatabaseManager::find_route(int route_option, const QString& gender,
+                                                 int age_group) {
+    const std::string sql = "SELECT route_name, required_devices FROM route_settings "
+                            "WHERE route_option = ? AND gender = ? AND age_group = ?";
+    // The exact key first, then the gender's all-ages route. A row without a name is no
+    // usable route, so the lookup goes on past it.
+    for (const int age : {age_group, 0}) {
+        auto row = run(sql, {route_option, gender, age}, Mode::One).row;
+        if (row && !(*row)[0].is_null()) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+QString DatabaseManager::get_route_name(int route_option, const QString& gender, int age_group) {
+    std::lock_guard lock(mutex_);
+    try {
+        if (const auto row = find_route(route_option, gender, age_group)) {
+            return (*row)[0].to_text();
+        }
+    } catch (const std::exception& error) {
+        Console::print(QStringLiteral("Грешка при получаване на име на маршрут: %1")
+                           .arg(QString::fromUtf8(error.what())));
+    }
+    return fallback_route_name(route_option);
+}
+
+std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int route_option,
+                                                                         const QString& gender,
+                                                                         int age_group) {
+    std::lock_guard lock(mutex_);
+    try {
+        if (const auto row = find_route(route_option, gender, age_group)) {
+            return {(*row)[0].to_text(), (*row)[1].to_text()};
+        }
+    } catch (const std::exception& error) {
+        Console::print(QStringLiteral("Грешка при получаване на информация за маршрут: %1")
+                           .arg(QString::fromUtf8(error.what())));
+    }
+    return {fallback_route_name(route_option), kFullCourseDevices};
+}
+
+WriteResult DatabaseManager::save_route_setting(int route_option, const QString& gender,
+                                                int age_group, const QString& route_name,
+                                                const QString& required_devices,
+                                                const QString& description) {
+    std::lock_guard lock(mutex_);
+    const WriteResult result = in_transaction([&] {
+        const auto existing = run("SELECT id FROM route_settings WHERE route_option = ? AND "
+                                  "gender = ? AND age_group = ? ORDER BY id LIMIT 1",
+                                  {route_option, gender, age_group}, Mode::One)
+                                  .row;
+        if (existing) {
+            run("UPDATE route_settings SET route_name = ?, required_devices = ?, "
+                "description = ? WHERE id = ?",
+                {route_name, required_devices, description, (*existing)[0]}, Mode::Write);
+        } else {
+            run("INSERT INTO route_settings (route_option, gender, age_group, route_name, "
+                "required_devices, description) VALUES (?, ?, ?, ?, ?, ?)",
+                {route_option, gender, age_group, route_name, required_devices, description},
+                Mode::Write);
+        }
+    });
+    if (!result.ok) {
+        Console::print(
+            QStringLiteral("Грешка при запазване на маршрутна настройка: %1").arg(result.error));
+    }
+    return result;
+}
+
+DbRows DatabaseManager::get_all_route_settings() {
+    std::lock_guard lock(mutex_);
+    return fetch_all_logged("SELECT id, route_option, gender, age_group, route_name, "
+                            "required_devices, description FROM route_settings "
+                            "ORDER BY route_option, gender, age_group, id");
+}
+
+WriteResult DatabaseManager::delete_route_setting(std::int64_t setting_id) {
+    std::lock_guard lock(mutex_);
+    return write_logged("DELETE FROM route_settings WHERE id = ?", {setting_id});
+}
+
+// --- settlements -----------------------------------------------------------------------------
+
+DbRows DatabaseManager::get_all_settlements() {
+    std::lock_guard lock(mutex_);
+    return fetch_all_logged(
+        "SELECT id, settlement_name FROM settlements ORDER BY settlement_name, id");
+}
+
+WriteResult DatabaseManager::add_settlement(const QString& settlement_name) {
+    std::lock_guard lock(mutex_);
+    return insert_logged("INSERT INTO settlements (settlement_name) VALUES (?)",
+                         {settlement_name.trimmed()});
+}
+
+WriteResult DatabaseManager::delete_settlement(std::int64_t settlement_id) {
+    std::lock_guard lock(mutex_);
+    return write_logged("DELETE FROM settlements WHERE id = ?", {settlement_id});
+}
+
+// --- start groups ----------------------------------------------------------------------------
+
+WriteResult DatabaseManager::add_start_group(const QString& group_name, const QString& start_time,
+                                             const QString& control_start_time,
+                                             const QString& participants_json) {
+    std::lock_guard lock(mutex_);
+    return insert_logged("INSERT INTO start_groups (group_name, start_time, control_start_time, "
+                         "age_groups, settlements, participants) "
+                         "VALUES (?, ?, ?, '[]', '[]', ?)",
+                         {group_name, start_time, control_start_time, participants_json});
+}
+
+WriteResult DatabaseManager::update_start_group(std::int64_t group_id, const QString& group_name,
+                                                const QString& start_time,
+                                                const QString& control_start_time,
+                                                const QString& participants_json) {
+    std::lock_guard lock(mutex_);
+    return write_logged("UPDATE start_groups SET group_name = ?, start_time = ?, "
+                        "control_start_time = ?, participants = ? WHERE id = ?",
+                        {group_name, start_time, control_start_time, participants_json, group_id});
+}
+
+WriteResult DatabaseManager::delete_start_group(std::int64_t group_id) {
+    std::lock_guard lock(mutex_);
+    return write_logged("DELETE FROM start_groups WHERE id = ?", {group_id});
+}
+
+DbRows DatabaseManager::get_all_start_groups() {
+    std::lock_guard lock(mutex_);
+    // ORDER BY created_at names the formatted column, so the order is that of the
+    // dd.mm.YYYY text, as the start-group screens expect.
+    return fetch_all_logged("SELECT id, group_name, start_time, participants, "
+                            "strftime('%d.%m.%Y %H:%M', created_at) AS created_at "
+                            "FROM start_groups ORDER BY created_at DESC, id");
+}
+
+std::optional<DbRow> DatabaseManager::get_start_group(std::int64_t group_id) {
+    std::lock_guard lock(mutex_);
+    return lookup_row("SELECT group_name, start_time, control_start_time, participants "
+                      "FROM start_groups WHERE id = ?",
+                      {group_id}, QStringLiteral("Грешка при получаване на стартова група: "));
+}
+
+// --- saved lists -----------------------------------------------------------------------------
+
+WriteResult DatabaseManager::save_list(const QString& list_name, const QString& list_data) {
+    std::lock_guard lock(mutex_);
+    return insert_logged("INSERT INTO saved_lists (list_name, list_data) VALUES (?, ?)",
+                         {list_name, list_data});
+}
+
+DbRows DatabaseManager::get_saved_lists() {
+    std::lock_guard lock(mutex_);
+    return fetch_all_logged(
+        "SELECT id, list_name, created_at FROM saved_lists ORDER BY created_at DESC, id");
+}
+
+std::optional<QString> DatabaseManager::get_list_data(std::int64_t list_id) {
+    std::lock_guard lock(mutex_);
+    const auto row = lookup_row("SELECT list_data FROM saved_lists WHERE id = ?", {list_id},
+                                QStringLiteral("Грешка при получаване на данни от списък: "));
+    if (!row || (*row)[0].is_null()) {
+        return std::nullopt;
+    }
+    return (*row)[0].to_text();
+}
+
+} // namespace tarvik
