@@ -1,0 +1,55 @@
+#pragma once
+
+#include "classification/classification_data.h"
+
+#include <QString>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace tarvik {
+
+// A route as the classification uses it: its name and its device ids in course order.
+struct RouteChoice {
+    QString name;
+    std::vector<int> devices;
+
+    bool operator==(const RouteChoice&) const = default;
+};
+
+// The route settings held in memory, looked up the way the classification looks them up: the
+// exact (route option, gender, age group) row, then the gender's all-ages row, then the
+// classification's own fall-back route.
+class RouteTable {
+public:
+    static const std::vector<int> FALLBACK_DEVICES;
+
+    // Keeps the first row of each key, as a lookup of that key in the store would find it.
+    explicit RouteTable(const std::vector<ClassificationRouteRow>& rows);
+
+    // The route of a participant. A row whose devices cannot be read (an id too large for a
+    // device number) prints its error and gives the fall-back route.
+    RouteChoice route_and_devices_for(int route_option, int age_group, const QString& gender) const;
+
+    // The route name of a key: the exact row's, the gender's all-ages row's, else
+    // "Маршрут {route option}".
+    QString route_name_for(int route_option, int age_group, const QString& gender) const;
+
+    // "Маршрут {option}: Старт-1-2-3-4-5-6-7-8-9-10-Финал" with 13, 1 to 10 and 15 (no 14).
+    static RouteChoice fallback_route(int route_option);
+
+    // The device ids of a required_devices text: split at commas, trimmed, the all-digit items
+    // in their order. Throws std::out_of_range for an all-digit item too large for a device id.
+    static std::vector<int> parse_required_devices(const QString& text);
+
+private:
+    using Key = std::tuple<int, QString, int>;
+
+    const ClassificationRouteRow* find(int route_option, const QString& gender,
+                                       int age_group) const;
+    static RouteChoice choice_from_row(const ClassificationRouteRow& row);
+
+    std::map<Key, ClassificationRouteRow> rows_;
+};
+
+} // namespace tarvik

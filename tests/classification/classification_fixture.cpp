@@ -1,0 +1,149 @@
+#include "classification_fixture.h"
+
+#include "config.h"
+
+#include <algorithm>
+
+namespace tarvik::test {
+
+std::vector<ClassificationRouteRow> default_route_rows() {
+    std::vector<ClassificationRouteRow> rows;
+    for (const RouteDefault& route : Config::DEFAULT_ROUTE_SETTINGS) {
+        rows.push_back(ClassificationRouteRow{route.route_option, route.gender, route.age_group,
+                                              route.label, route.required_devices});
+    }
+    return rows;
+}
+
+std::vector<ClassificationControlTime> default_control_time_rows() {
+    std::vector<ClassificationControlTime> rows;
+    for (const ControlTimeDefault& row : Config::DEFAULT_CONTROL_TIMES) {
+        rows.push_back(ClassificationControlTime{row.age_group, row.gender,
+                                                 row.control_time_minutes, row.description});
+    }
+    return rows;
+}
+
+ClassificationInputs make_inputs(const std::vector<FixtureParticipant>& participants,
+                                 const std::vector<FixtureCheckin>& checkins,
+                                 const std::vector<ClassificationControlTime>& control_times,
+                                 const std::vector<ClassificationRouteRow>& routes) {
+    ClassificationInputs inputs;
+    for (const FixtureParticipant& p : participants) {
+        inputs.participants.push_back(ClassificationParticipant{
+            p.card_uid, p.name, p.family, p.settlement, p.start_number, p.age_group, p.gender});
+    }
+    for (const FixtureCheckin& c : checkins) {
+        inputs.checkins_by_card[c.card_uid].push_back(
+            ClassificationCheckin{c.device_id, c.time_in_seconds, c.unix_time});
+    }
+    inputs.control_times = control_times;
+    inputs.routes = routes;
+    return inputs;
+}
+
+ClassificationFixture ClassificationFixture::event() {
+    ClassificationFixture fixture;
+    const QString men = QStringLiteral("Мъж");
+    const QString women = QStringLiteral("Жена");
+    const QString troyan = QStringLiteral("Троян");
+    const QString lovech = QStringLiteral("Ловеч");
+    fixture.participants = {
+        {"A1000001", "Иван", "Петров", men, 4, troyan, std::nullopt},
+        {"A1000002", "Георги", "Иванов", men, 4, lovech, 1},
+        {"A1000003", "Петър", "Колев", men, 1, troyan, 2},
+        {"A1000004", "Стоян", "Димов", men, 2, lovech, 3},
+        {"A1000005", "Николай", "Стоев", men, 4, troyan, 4},
+        {"A1000006", "Мария", "Петрова", women, 4, troyan, 5},
+        {"A1000007", "Елена", "Иванова", women, 1, lovech, 6},
+        {"A1000008", "Анна", "Колева", women, 3, troyan, 7},
+        {"A1000009", "Десислава", "Минева", women, 3, lovech, 8},
+        {"A100000A", "Калин", "Тодоров", men, 4, lovech, 9},
+        {"A100000B", "Борис", "Ангелов", men, 12, troyan, 10},
+        {"A100000C", "Веселин", "Бонев", men, 2, troyan, 11},
+    };
+    fixture.checkins = {
+        // Exactly on the control time, 14 on the route.
+        {"A1000001", 13, 32400, 0},
+        {"A1000001", 1, 33000, 0},
+        {"A1000001", 2, 33600, 0},
+        {"A1000001", 14, 34200, 0},
+        {"A1000001", 15, 36000, 0},
+        // One second over; device clocks, the finish's with the 32-bit overflow.
+        {"A1000002", 13, 32400, 30000000},
+        {"A1000002", 1, 33000, 0},
+        {"A1000002", 2, 33500, 0},
+        {"A1000002", 3, 34000, 0},
+        {"A1000002", 4, 34500, 0},
+        {"A1000002", 5, 35000, 0},
+        {"A1000002", 15, 36001, 4324970897},
+        // Finish after midnight; 14 is not on the under-14 route.
+        {"A1000003", 3, 200, 0},
+        {"A1000003", 15, 600, 0},
+        {"A1000003", 13, 85800, 0},
+        {"A1000003", 1, 86000, 0},
+        {"A1000003", 14, 86300, 0},
+        // Start equal to the finish.
+        {"A1000004", 13, 36000, 0},
+        {"A1000004", 15, 36000, 0},
+        {"A1000004", 2, 36500, 0},
+        // Finish more than a day before the start.
+        {"A1000005", 15, 3600, 0},
+        {"A1000005", 5, 50000, 0},
+        {"A1000005", 13, 93600, 0},
+        // No start.
+        {"A1000006", 1, 33000, 0},
+        {"A1000006", 15, 36000, 0},
+        // No finish.
+        {"A1000007", 13, 32400, 30000000},
+        {"A1000007", 1, 33000, 0},
+        {"A1000007", 2, 33500, 0},
+        {"A1000007", 3, 34000, 0},
+        {"A1000007", 4, 34500, 0},
+        // Only a device that is not on the route.
+        {"A1000008", 13, 32400, 0},
+        {"A1000008", 4, 33000, 0},
+        {"A1000008", 15, 34000, 0},
+        // Exactly on a 45-minute control time.
+        {"A1000009", 13, 32400, 0},
+        {"A1000009", 1, 33000, 0},
+        {"A1000009", 2, 33500, 0},
+        {"A1000009", 3, 34000, 0},
+        {"A1000009", 5, 34500, 0},
+        {"A1000009", 15, 35100, 0},
+        // Stored seconds with the 32-bit overflow; 4,000,000,000 itself is no overflow.
+        {"A100000A", 13, 32400, 0},
+        {"A100000A", 2, 4000000000, 0},
+        {"A100000A", 1, 4295000296, 0},
+        {"A100000A", 15, 4295002296, 0},
+        // Two start rows: the later counts, the earlier's device clock stays.
+        {"A100000B", 13, 32400, 30000000},
+        {"A100000B", 13, 32500, 0},
+        {"A100000B", 6, 33000, 0},
+        {"A100000B", 15, 34500, 30002100},
+        // Same visited count and time as A100000A.
+        {"A100000C", 13, 40000, 0},
+        {"A100000C", 14, 41000, 0},
+        {"A100000C", 3, 41500, 0},
+        {"A100000C", 15, 42600, 0},
+        // Card UIDs are compared exactly: this is nobody's card.
+        {"a1000001", 15, 30000, 0},
+    };
+    fixture.control_times = default_control_time_rows();
+    std::erase_if(fixture.control_times, [&](const ClassificationControlTime& row) {
+        return row.age_group == 12 && row.gender == men;
+    });
+    for (ClassificationControlTime& row : fixture.control_times) {
+        if (row.age_group == 3 && row.gender == women) {
+            row.control_time_minutes = 45;
+        }
+    }
+    fixture.routes = default_route_rows();
+    return fixture;
+}
+
+ClassificationInputs ClassificationFixture::inputs() const {
+    return make_inputs(participants, checkins, control_times, routes);
+}
+
+} // namespace tarvik::test

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "classification/classification_data.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tarvik::test {
+
+// A small event: twelve participants of two settlements, both genders and several age groups,
+// on the default routes, with one control time changed and one removed. The expected results
+// are written out by hand in the tests.
+struct FixtureCheckin {
+    QString card_uid;
+    int device_id;
+    qint64 time_in_seconds;
+    qint64 unix_time;
+};
+
+struct FixtureParticipant {
+    QString card_uid;
+    QString name;
+    QString family;
+    QString gender;
+    int age_group;
+    QString settlement;
+    std::optional<int> start_number;
+};
+
+struct ClassificationFixture {
+    // In the store's order: no start number first, then by start number.
+    std::vector<FixtureParticipant> participants;
+    // In stored time order per card; includes rows of a card nobody holds.
+    std::vector<FixtureCheckin> checkins;
+    // The default control times, with (3, "Жена") at 45 minutes and (12, "Мъж") missing.
+    std::vector<ClassificationControlTime> control_times;
+    // The eight default routes.
+    std::vector<ClassificationRouteRow> routes;
+
+    static ClassificationFixture event();
+
+    ClassificationInputs inputs() const;
+};
+
+// Builds engine inputs from plain lists (check-ins grouped by card, order kept).
+ClassificationInputs make_inputs(const std::vector<FixtureParticipant>& participants,
+                                 const std::vector<FixtureCheckin>& checkins,
+                                 const std::vector<ClassificationControlTime>& control_times,
+                                 const std::vector<ClassificationRouteRow>& routes);
+
+std::vector<ClassificationRouteRow> default_route_rows();
+std::vector<ClassificationControlTime> default_control_time_rows();
+
+} // namespace tarvik::test
