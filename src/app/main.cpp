@@ -1,7 +1,6 @@
 #include "config.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <exception>
 

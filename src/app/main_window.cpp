@@ -1,0 +1,24 @@
+#include "app/main_window.h"
+
+#include "utils/console.h"
+
+#include <QCloseEvent>
+#include <exception>
+
+namespace tarvik {
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window closes whatever the handler does: an operator who closes it must never be
+    // left with a window that cannot be closed.
+    if (close_handler_) {
+        try {
+            close_handler_();
+        } catch (const std::exception& error) {
+            Console::print(
+                QStringLiteral("Грешка при затваряне: %1").arg(QString::fromUtf8(error.what())));
+        }
+    }
+    event->accept();
+}
+
+} // namespace tarvik

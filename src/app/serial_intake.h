@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/duplicate_filter.h"
+#include "app/line_assembler.h"
+#include "rfid/card_info.h"
+#include "utils/clock.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace tarvik {
+
+// The reader's bytes turned into handled lines: line assembly, parsing, the current card, the
+// duplicate filter and the hand-over of check-ins to the recorder. One intake lock guards all of
+// it, so the reading thread and a one-shot read on the UI thread never assemble at the same time
+// and a caller always sees the current card whole. The recorder runs under the intake lock (the
+// lock order is intake, then store); accepted detections are only returned, so the caller routes
+// them after the lock is released.
+class SerialIntake {
+public:
+    using Parser = std::function<std::optional<CardInfo>(const QString& line, bool debug_mode)>;
+    using Recorder = std::function<void(const CardInfo& record)>;
+
+    struct Result {
+        // Card UIDs of every line this call parsed that carried one, in order.
+        QStringList parsed_cards;
+        // Card detections that passed the duplicate filter, in order of acceptance.
+        QStringList accepted_detections;
+    };
+
+    SerialIntake(const Clock& clock, std::chrono::milliseconds processing_delay, Parser parser,
+                 Recorder recorder);
+
+    // Handles every line the bytes complete, in the order received.
+    Result process_serial_data(QByteArrayView raw_data);
+    // Handles one complete line.
+    Result process_single_line(const QString& line);
+
+    QString current_card_uid() const;
+    QString serial_buffer() const;
+    QString last_processed_card() const;
+
+    void set_debug_mode(bool on) { debug_mode_ = on; }
+    bool debug_mode() const { return debug_mode_; }
+
+private:
+    void handle_line(const QString& line, Result& result);
+    void debug_print(const QString& lead, const QString& error) const;
+
+    mutable std::mutex lock_;
+    LineAssembler assembler_;
+    DuplicateFilter filter_;
+    QString current_card_uid_;
+    Parser parser_;
+    Recorder recorder_;
+    std::atomic<bool> debug_mode_{false};
+};
+
+} // namespace tarvik

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace tarvik {
+
+// Page 0 of the notebook as the intake and the other screens see it: the COM port screen shows
+// each accepted card and keeps the event log that other screens write to.
+class SerialPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    virtual void display_card_in_ui(const QString& card_uid, const QString& message) = 0;
+    // Appends "[HH:MM:SS] {message}" to the event log; safe from any thread.
+    virtual void log_status(const QString& message) = 0;
+};
+
+} // namespace tarvik

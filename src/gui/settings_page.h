@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace tarvik {
+
+// Page 4 of the notebook: the empty page until the settings screen derives from it. Its
+// vertical layout takes the screen's own content first; the shell then adds the table-size row
+// at the foot (below the settings screen's inner notebook once there is one).
+class SettingsPage : public QWidget {
+public:
+    explicit SettingsPage(QWidget* parent = nullptr) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+    }
+
+    virtual void refresh_control_times() {}
+    virtual void refresh_settlements() {}
+    virtual void refresh_route_view() {}
+
+    // Where the table-size row goes: the page's own vertical layout.
+    QVBoxLayout* page_layout() const { return static_cast<QVBoxLayout*>(layout()); }
+};
+
+} // namespace tarvik

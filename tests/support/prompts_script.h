@@ -1,0 +1,69 @@
+#pragma once
+
+#include "gui/prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tarvik::test {
+
+// Prompts that never open a window: every call is recorded, and questions, inputs and file
+// dialogs take the next scripted answer (or are cancelled / answered "no" when none is left).
+class ScriptedPrompts final : public Prompts {
+public:
+    enum class Kind { Information, Warning, Error, YesNo, Text, Integer, OpenFile, SaveFile };
+
+    struct Call {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    struct Cancel {};
+    using Answer = std::variant<Cancel, bool, int, QString, std::filesystem::path>;
+
+    void answer(Answer next) { answers_.push_back(std::move(next)); }
+    // The next message box throws instead of showing, like a box that cannot be displayed.
+    void fail_boxes(bool fail = true) { fail_boxes_ = fail; }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    // "Kind: title / text" of every call, for readable expectations.
+    QStringList summary() const;
+    void clear() { calls_.clear(); }
+    bool has(Kind kind, const QString& title, const QString& text) const;
+
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& label) override;
+    std::optional<int> ask_integer(QWidget* parent, const QString& title, const QString& label,
+                                   int value, int minimum, int maximum) override;
+    std::optional<std::filesystem::path> open_file(QWidget* parent, const QString& title,
+                                                   const std::filesystem::path& folder,
+                                                   const std::vector<FileType>& types) override;
+    std::optional<std::filesystem::path> save_file(QWidget* parent, const QString& title,
+                                                   const std::filesystem::path& folder,
+                                                   const QString& initial_name,
+                                                   const QString& default_suffix,
+                                                   const std::vector<FileType>& types) override;
+
+private:
+    void record_box(Kind kind, const QString& title, const QString& text);
+    Answer next_answer();
+    template <typename T> std::optional<T> next_as();
+
+    std::vector<Call> calls_;
+    std::deque<Answer> answers_;
+    bool fail_boxes_ = false;
+};
+
+const char* kind_name(ScriptedPrompts::Kind kind);
+
+} // namespace tarvik::test
