@@ -1,0 +1,458 @@
+#include "rfid/reader.h"
+#include "rfid/serial_port_posix.h"
+#include "support/fake_reader.h"
+#include "support/printers.h"
+#include "support/temp_folder.h"
+#include "utils/console.h"
+
+#include <QFile>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReader;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+ReaderTiming fast_timing() {
+    ReaderTiming timing;
+    timing.connect_settle = 20ms;
+    timing.reopen_pause = 10ms;
+    timing.disconnect_pause = 5ms;
+    timing.test_reply_wait = 100ms;
+    timing.read_poll = 10ms;
+    timing.loop_idle = 10ms;
+    timing.loop_error_pause = 10ms;
+    timing.loop_failure_pause = 10ms;
+    timing.stop_reading_pause = 10ms;
+    timing.reconnect_delay = 20ms;
+    timing.reset_settle = 10ms;
+    return timing;
+}
+
+template <typename Predicate>
+bool wait_until(Predicate predicate, std::chrono::milliseconds timeout = 3s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Collects the reader's status texts in the order they come.
+class MessageLog {
+public:
+    RFIDReader::MessageCallback callback() {
+        return [this](const QString& message) {
+            std::lock_guard guard(mutex_);
+            messages_ << message;
+        };
+    }
+    QStringList messages() const {
+        std::lock_guard guard(mutex_);
+        return messages_;
+    }
+    void clear() {
+        std::lock_guard guard(mutex_);
+        messages_.clear();
+    }
+    bool wait_for(const QString& message, std::chrono::milliseconds timeout = 5s) const {
+        return wait_until([&] { return messages().contains(message); }, timeout);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList messages_;
+};
+
+class ReaderTest : public ::testing::Test {
+protected:
+    ReaderTest() {
+        reader_.set_timing(fast_timing());
+        reader_.set_error_callback(log_.callback());
+    }
+
+    // Connects to the fake and forgets the connect messages.
+    void connect_fake(FakeReader& fake) {
+        ASSERT_TRUE(reader_.connect(fake.port_name()));
+        log_.clear();
+    }
+
+    QByteArray wait_for_bytes(std::chrono::milliseconds timeout = 2s) {
+        QByteArray bytes;
+        wait_until([&] { return !(bytes = reader_.read_available()).isEmpty(); }, timeout);
+        return bytes;
+    }
+
+    MessageLog log_;
+    RFIDReader reader_;
+};
+
+TEST_F(ReaderTest, ConnectOpensTheLineRawAt9600_8N1) {
+    FakeReader fake(FakeReader::Line::cooked);
+    ASSERT_TRUE(reader_.connect(fake.port_name()));
+    EXPECT_THAT(log_.messages(), ElementsAre("🔄 Опит за свързване към " + fake.port_name() + "...",
+                                             "✅ Успешно свързване към " + fake.port_name()));
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_EQ(reader_.port(), fake.port_name());
+
+    const termios line = fake.line_settings();
+    EXPECT_EQ(::cfgetispeed(&line), speed_t(B9600));
+    EXPECT_EQ(::cfgetospeed(&line), speed_t(B9600));
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(line.c_iflag & (ICRNL | IXON), 0u);
+
+    fake.send("AB\rCD\n");
+    QByteArray bytes = wait_for_bytes();
+    wait_until([&] { return bytes.size() >= 6; }, 1s);
+    EXPECT_EQ(bytes, QByteArray("AB\rCD\n"));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(fake.received(), QByteArray()) << "nothing may be echoed back to the reader";
+}
+
+TEST_F(ReaderTest, ReadOnceAndDisconnectReportEachStep) {
+    FakeReader fake;
+    connect_fake(fake);
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+    EXPECT_EQ(fake.received(), QByteArray("READ\n"));
+    reader_.disconnect();
+    EXPECT_THAT(log_.messages(),
+                ElementsAre("🔄 Еднократно четене (timeout=2 сек)...", "📤 Изпратена команда READ",
+                            "✅ Успешно прочетени 24 байта",
+                            "🔄 Прекъсване на връзката с " + fake.port_name(),
+                            "✅ Връзката прекъсната"));
+    EXPECT_FALSE(reader_.is_connected());
+    EXPECT_FALSE(reader_.has_open_port());
+    EXPECT_EQ(fake.program_handles(), 0);
+}
+
+TEST_F(ReaderTest, ReadOnceStopsAtLineFeedAtFiftyBytesOrAtTheTimeOut) {
+    const QByteArray thirty(30, 'A');
+    const struct {
+        const char* name;
+        QList<QByteArray> chunks;
+        std::chrono::milliseconds gap;
+        double timeout;
+        QByteArray expected;
+        std::chrono::milliseconds at_least;
+        std::chrono::milliseconds at_most;
+    } cases[] = {
+        {"line feed ends it",
+         {"CARD_DETECTED:04A1B2C3\r\n", "LATE\n"},
+         400ms,
+         3,
+         "CARD_DETECTED:04A1B2C3\r\n",
+         0ms,
+         350ms},
+        {"line in two chunks",
+         {"CARD_DET", "ECTED:04A1\n"},
+         60ms,
+         3,
+         "CARD_DETECTED:04A1\n",
+         50ms,
+         1000ms},
+        {"more than fifty bytes", {thirty, thirty, thirty}, 60ms, 3, thirty + thirty, 50ms, 1000ms},
+        {"no line feed until the time-out", {"PARTIAL"}, 0ms, 0.3, "PARTIAL", 300ms, 1500ms},
+        {"silence", {}, 0ms, 0.3, QByteArray(), 300ms, 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReader fake;
+        fake.set_reply("READ", c.chunks, c.gap);
+        connect_fake(fake);
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray bytes = reader_.read_once(c.timeout);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(bytes, c.expected);
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LE(took, c.at_most);
+        EXPECT_EQ(log_.messages().last(),
+                  c.expected.isEmpty()
+                      ? QString("⚠️ Няма получени данни")
+                      : QString("✅ Успешно прочетени %1 байта").arg(c.expected.size()));
+        reader_.disconnect();
+    }
+}
+
+TEST_F(ReaderTest, TestCommunicationWaitsHalfASecondForAnyReply) {
+    reader_.set_timing(ReaderTiming{});
+    FakeReader fake;
+    connect_fake(fake);
+
+    EXPECT_TRUE(reader_.test_communication());
+    EXPECT_EQ(fake.received(), QByteArray("TEST\n"));
+    EXPECT_EQ(reader_.read_available(), QByteArray()) << "the reply is consumed";
+    EXPECT_THAT(log_.messages(),
+                ElementsAre("🔄 Тестване на комуникацията...", "✅ Получен отговор: 4 байта"));
+
+    log_.clear();
+    fake.set_silent(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader_.test_communication());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_THAT(log_.messages(),
+                ElementsAre("🔄 Тестване на комуникацията...",
+                            "⚠️ Няма отговор от устройството"));
+}
+
+TEST_F(ReaderTest, WithoutAnOpenPortEveryOperationSaysSoAtOnce) {
+    EXPECT_FALSE(reader_.connect());
+    EXPECT_EQ(reader_.read_once(5), QByteArray());
+    EXPECT_FALSE(reader_.test_communication());
+    EXPECT_FALSE(reader_.write("X"));
+    EXPECT_EQ(reader_.read_available(), QByteArray());
+    reader_.disconnect();
+    EXPECT_THAT(log_.messages(),
+                ElementsAre("❌ Не е зададен COM порт", "❌ Няма отворена връзка",
+                            "❌ Няма отворена връзка за тест", "❌ Няма отворена връзка за запис"));
+    EXPECT_FALSE(reader_.is_connected());
+}
+
+TEST_F(ReaderTest, WriteSendsTheBytesAsTheyAre) {
+    FakeReader fake;
+    connect_fake(fake);
+    EXPECT_TRUE(reader_.write("abc\r\n"));
+    EXPECT_TRUE(fake.wait_for_received("abc\r\n", 2s));
+    EXPECT_THAT(log_.messages(), ElementsAre("📤 Записани 5 байта"));
+}
+
+TEST_F(ReaderTest, APortThatIsNotATerminalIsRefusedAndLeftAlone) {
+    test::TempFolder folder;
+    const auto file = folder / "rfid_database.db";
+    std::ofstream(file) << "keep me";
+    const auto missing = folder / "Няма намерени COM портове";
+    for (const auto& path : {file, folder.path(), missing}) {
+        SCOPED_TRACE(path.string());
+        log_.clear();
+        const QString name = QString::fromStdString(path.string());
+        EXPECT_FALSE(reader_.connect(name));
+        EXPECT_FALSE(reader_.is_connected());
+        EXPECT_FALSE(reader_.has_open_port());
+        ASSERT_EQ(log_.messages().size(), 2);
+        EXPECT_THAT(log_.messages().at(1).toStdString(),
+                    StartsWith("❌ Грешка при свързване (Serial): "));
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+}
+
+TEST_F(ReaderTest, AFailedConnectClosesThePortThatWasOpen) {
+    FakeReader fake;
+    connect_fake(fake);
+    EXPECT_EQ(fake.program_handles(), 1);
+    EXPECT_FALSE(reader_.connect("/nonexistent/ttyUSB9"));
+    EXPECT_FALSE(reader_.is_connected());
+    EXPECT_EQ(fake.program_handles(), 0);
+    EXPECT_EQ(reader_.port(), "/nonexistent/ttyUSB9") << "a restart retries the name given last";
+}
+
+// A real port whose discard fails on request, to reach the steps after opening.
+class FailingDiscardPort final : public SerialPort {
+public:
+    explicit FailingDiscardPort(std::function<void()> failure) : failure_(std::move(failure)) {}
+    void open(const std::string& name, const SerialSettings& settings) override {
+        port_.open(name, settings);
+    }
+    void close() override { port_.close(); }
+    bool is_open() const override { return port_.is_open(); }
+    std::size_t bytes_waiting() override { return port_.bytes_waiting(); }
+    Bytes read(std::size_t max_bytes) override { return port_.read(max_bytes); }
+    std::size_t write(const Bytes& bytes) override { return port_.write(bytes); }
+    void flush() override { port_.flush(); }
+    void discard_input() override { failure_(); }
+    void discard_output() override { port_.discard_output(); }
+
+private:
+    PosixSerialPort port_;
+    std::function<void()> failure_;
+};
+
+TEST_F(ReaderTest, AFailureAfterOpeningClosesThePortAgain) {
+    const struct {
+        std::function<void()> failure;
+        const char* message;
+    } cases[] = {
+        {[] { throw SerialError("input stuck"); }, "❌ Грешка при свързване (Serial): input stuck"},
+        {[] { throw std::runtime_error("odd failure"); }, "❌ Грешка при свързване: odd failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        FakeReader fake;
+        reader_.set_port_factory([&] { return std::make_unique<FailingDiscardPort>(c.failure); });
+        log_.clear();
+        EXPECT_FALSE(reader_.connect(fake.port_name()));
+        EXPECT_EQ(log_.messages().last(), QString(c.message));
+        EXPECT_FALSE(reader_.is_connected());
+        EXPECT_FALSE(reader_.has_open_port());
+        EXPECT_EQ(fake.program_handles(), 0);
+    }
+}
+
+TEST_F(ReaderTest, AFailingMessageCallbackDoesNotStopTheOperation) {
+    ConsoleCapture console;
+    reader_.set_error_callback([](const QString&) { throw std::runtime_error("log is gone"); });
+    FakeReader fake;
+    EXPECT_TRUE(reader_.connect(fake.port_name()));
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_TRUE(console.contains("Грешка при извикване на error_callback: log is gone"));
+}
+
+TEST_F(ReaderTest, ReadOnceHoldsTheLockAgainstTheIntake) {
+    FakeReader fake;
+    connect_fake(fake);
+    std::atomic<bool> running{true};
+    QByteArray stolen;
+    std::thread intake([&] {
+        while (running) {
+            stolen += reader_.read_available();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    const QByteArray bytes = reader_.read_once(2);
+    running = false;
+    intake.join();
+    EXPECT_EQ(bytes, QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+    EXPECT_EQ(stolen, QByteArray());
+}
+
+TEST_F(ReaderTest, AfterAnUnplugTheReaderReportsAndStaysUsable) {
+    auto fake = std::make_unique<FakeReader>();
+    connect_fake(*fake);
+    fake->unplug();
+
+    EXPECT_EQ(reader_.read_once(0.3), QByteArray());
+    EXPECT_THAT(log_.messages().last().toStdString(),
+                StartsWith("❌ Грешка при еднократно четене: "));
+    EXPECT_THROW(reader_.read_available(), SerialError);
+
+    log_.clear();
+    reader_.disconnect();
+    ASSERT_EQ(log_.messages().size(), 2);
+    EXPECT_THAT(log_.messages().at(1).toStdString(), StartsWith("❌ Грешка при затваряне: "));
+    EXPECT_FALSE(reader_.is_connected());
+    EXPECT_FALSE(reader_.has_open_port());
+
+    FakeReader replacement;
+    EXPECT_TRUE(reader_.connect(replacement.port_name()));
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+}
+
+TEST_F(ReaderTest, ConnectingWhileConnectedMovesToTheNewPort) {
+    auto fake = std::make_unique<FakeReader>();
+    connect_fake(*fake);
+    fake->unplug();
+    FakeReader replacement;
+    EXPECT_TRUE(reader_.connect(replacement.port_name()));
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_EQ(replacement.program_handles(), 1);
+}
+
+TEST_F(ReaderTest, TheOwnLoopHandsOnBytesAndGivesUpOnAnUnpluggedReader) {
+    auto fake = std::make_unique<FakeReader>();
+    connect_fake(*fake);
+    std::atomic<int> lost{0};
+    reader_.set_connection_lost_callback([&] { ++lost; });
+    std::mutex mutex;
+    QByteArray delivered;
+    reader_.start_reading([&](const QByteArray& bytes) {
+        std::lock_guard guard(mutex);
+        delivered += bytes;
+    });
+    fake->send_line("CARD_DETECTED:04A1B2C3");
+    EXPECT_TRUE(wait_until([&] {
+        std::lock_guard guard(mutex);
+        return delivered == "CARD_DETECTED:04A1B2C3\r\n";
+    }));
+
+    fake->unplug();
+    ASSERT_TRUE(log_.wait_for("⏹️ Четенето спря"));
+    const QStringList messages = log_.messages();
+    EXPECT_THAT(messages, Contains("🔄 Стартиране на четене..."));
+    EXPECT_THAT(messages, Contains("⚠️ Твърде много грешки (5), спиране на "
+                                   "четенето"));
+    EXPECT_THAT(messages, Contains("🔄 Опит за възстановяване на връзката..."));
+    EXPECT_EQ(messages.filter("❌ Грешка при свързване (Serial): ").size(), 3);
+    EXPECT_THAT(messages, Contains("❌ Неуспешно възстановяване на връзката"));
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(reader_.is_connected());
+    EXPECT_TRUE(
+        wait_until([&] { return !reader_.connection_status().value("thread_alive").toBool(); }));
+
+    FakeReader replacement;
+    EXPECT_TRUE(reader_.connect(replacement.port_name()));
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+}
+
+TEST_F(ReaderTest, TheOwnLoopReconnectsAfterALongSilence) {
+    ManualClock clock;
+    reader_.set_clock(clock);
+    FakeReader fake;
+    connect_fake(fake);
+    reader_.start_reading([](const QByteArray&) {});
+    ASSERT_TRUE(log_.wait_for("✅ Четенето стартира успешно"));
+    clock.advance(11s);
+    ASSERT_TRUE(log_.wait_for("⏹️ Четенето спря"));
+    const QStringList messages = log_.messages();
+    EXPECT_EQ(
+        messages.count("⚠️ Няма данни от устройството (11.0 сек)"),
+        2);
+    EXPECT_THAT(messages, Contains("✅ Връзката е възстановена"));
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_EQ(fake.program_handles(), 1);
+}
+
+TEST_F(ReaderTest, ResetReopensTheStoredPort) {
+    FakeReader fake;
+    connect_fake(fake);
+    EXPECT_TRUE(reader_.reset_connection());
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_EQ(fake.program_handles(), 1);
+    EXPECT_THAT(log_.messages(), Contains("✅ Връзката е нулирана успешно"));
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+}
+
+TEST(PortList, IsSortedWithoutDuplicatesAndEmptyOnFailure) {
+    auto previous = RFIDReader::set_port_enumerator([] {
+        return QStringList{"COM3", "COM10", "/dev/ttyUSB0", "COM3"};
+    });
+    EXPECT_EQ(RFIDReader::get_available_ports(), (QStringList{"/dev/ttyUSB0", "COM10", "COM3"}));
+
+    ConsoleCapture console;
+    RFIDReader::set_port_enumerator([]() -> QStringList { throw std::runtime_error("no bus"); });
+    EXPECT_EQ(RFIDReader::get_available_ports(), QStringList());
+    EXPECT_TRUE(console.contains("Грешка при получаване на списък с портове: no bus"));
+    RFIDReader::set_port_enumerator(previous);
+}
+
+TEST(PortList, TheSystemListAddsUsbSerialDeviceFiles) {
+    test::TempFolder dev;
+    for (const char* name : {"ttyUSB0", "ttyACM1", "ttyS7", "tty0", "null"}) {
+        std::ofstream(dev / name);
+    }
+    std::filesystem::create_symlink(dev / "ttyUSB0", dev / "ttyUSB5");
+    const QStringList names = RFIDReader::system_port_names(dev.path());
+    const auto full = [&](const char* name) {
+        return QString::fromStdString((dev / name).string());
+    };
+    EXPECT_THAT(names, Contains(full("ttyUSB0")));
+    EXPECT_THAT(names, Contains(full("ttyACM1")));
+    EXPECT_THAT(names, Contains(full("ttyUSB5")));
+    EXPECT_THAT(names, ::testing::Not(Contains(full("ttyS7"))));
+    EXPECT_THAT(names, ::testing::Not(Contains(full("null"))));
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+}
+
+} // namespace
+} // namespace tarvik
