@@ -1,0 +1,232 @@
+#include "store_fixture.h"
+#include "support/printers.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tarvik {
+namespace {
+
+using test::StoreTest;
+
+CardInfo with_type(std::optional<QString> letter) {
+    CardInfo info;
+    info.checkpoint_type = std::move(letter);
+    return info;
+}
+
+DbRow only_checkin(DatabaseManager& db, const QString& card) {
+    const DbRows rows = db.get_checkins_by_card(card);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? DbRow() : rows.front();
+}
+
+struct FlagCase {
+    std::int64_t device;
+    std::optional<QString> letter;
+    int start, final_, intermediate;
+    QString description;
+};
+
+TEST_F(StoreTest, TheDeviceAndTheTypeLetterSetTheFlagsAndDescription) {
+    const std::vector<FlagCase> cases = {
+        {7, "S", 1, 0, 0, "Устройство за старт (13)"},
+        {14, "C", 0, 0, 1, "Устройство за междинен финал (14)"},
+        {14, "S", 1, 0, 1, "Устройство за старт (13)"},
+        {14, "", 0, 0, 1, "Устройство за междинен финал (14)"},
+        {22, "C", 0, 0, 0, "Устройство 22"},
+        {13, "F", 1, 1, 0, "Устройство за финал (15)"},
+        {5, "s", 0, 0, 0, "Контролна точка 5"},
+        {13, std::nullopt, 1, 0, 0, "Устройство за старт"},
+        {3, "I", 0, 0, 1, "Устройство за междинен финал (14)"},
+    };
+    int n = 0;
+    for (const FlagCase& c : cases) {
+        const QString card = QStringLiteral("CARD%1").arg(++n);
+        ASSERT_TRUE(db->save_checkin(card, c.device, 100, with_type(c.letter)));
+        const DbRow row = only_checkin(*db, card);
+        SCOPED_TRACE(card.toStdString());
+        EXPECT_EQ(row["is_start_checkpoint"].to_int(), c.start);
+        EXPECT_EQ(row["is_final_checkpoint"].to_int(), c.final_);
+        EXPECT_EQ(row["is_intermediate_final"].to_int(), c.intermediate);
+        EXPECT_EQ(row["device_description"].to_text(), c.description);
+        EXPECT_EQ(row["checkpoint_type"].to_text(), c.letter.value_or("C"));
+        EXPECT_EQ(row["is_mandatory"].to_int(), 1);
+    }
+}
+
+TEST_F(StoreTest, UnknownDevicesTakeTheirFlagsFromTheirIds) {
+    exec_directly("DELETE FROM devices WHERE device_id IN (13, 15)");
+    ASSERT_TRUE(db->save_checkin("S1", 13, 1, with_type("C")));
+    ASSERT_TRUE(db->save_checkin("F1", 15, 1, with_type("C")));
+    EXPECT_EQ(only_checkin(*db, "S1")["is_start_checkpoint"].to_int(), 1);
+    EXPECT_EQ(only_checkin(*db, "S1")["device_description"].to_text(), "Устройство 13");
+    EXPECT_EQ(only_checkin(*db, "F1")["is_final_checkpoint"].to_int(), 1);
+}
+
+TEST_F(StoreTest, OneRowPerCardAndDeviceHoldsTheLatestPassage) {
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
+    exec_directly("UPDATE checkins SET checkin_timestamp = '2000-01-01 00:00:00'");
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
+    EXPECT_EQ(only_checkin(*db, "AA")["checkin_timestamp"].to_text(), "2000-01-01 00:00:00");
+
+    CardInfo full;
+    full.unix_time = 30000000;
+    full.raw_data = "CHECKIN_FULL:...";
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, full));
+    DbRow row = only_checkin(*db, "AA");
+    EXPECT_NE(row["checkin_timestamp"].to_text(), "2000-01-01 00:00:00");
+    EXPECT_EQ(row["unix_time"].to_int(), 30000000);
+    EXPECT_EQ(row["raw_data"].to_text(), "CHECKIN_FULL:...");
+
+    ASSERT_TRUE(db->save_checkin("AA", 3, 300, CardInfo{}));
+    row = only_checkin(*db, "AA");
+    EXPECT_EQ(row["time_in_seconds"].to_int(), 300);
+    EXPECT_EQ(row["checkin_time"].to_text(), "00:05:00");
+    EXPECT_EQ(row["unix_time"].to_int(), 0);
+}
+
+TEST_F(StoreTest, ARowWithoutSecondsIsRewritten) {
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
+    exec_directly("UPDATE checkins SET time_in_seconds = NULL, checkin_time = 'x'");
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
+    EXPECT_EQ(only_checkin(*db, "AA")["checkin_time"].to_text(), "00:10:00");
+}
+
+TEST_F(StoreTest, BadCheckinsAreNotStored) {
+    EXPECT_FALSE(db->save_checkin("AA", 3, -1, CardInfo{}));
+    EXPECT_FALSE(db->save_checkin("", 3, 10, CardInfo{}));
+    EXPECT_EQ(count("checkins"), 0);
+}
+
+TEST_F(StoreTest, TheTimeTextAndDefaultsComeFromTheRecord) {
+    ASSERT_TRUE(db->save_checkin("A", 1, 65, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("B", 1, 90000, CardInfo{}));
+    CardInfo given;
+    given.checkin_time = "12:34:56";
+    given.block_number = 7;
+    ASSERT_TRUE(db->save_checkin("C", 1, 5, given));
+    EXPECT_EQ(only_checkin(*db, "A")["checkin_time"].to_text(), "00:01:05");
+    EXPECT_EQ(only_checkin(*db, "B")["checkin_time"].to_text(), "25:00:00");
+    const DbRow c = only_checkin(*db, "C");
+    EXPECT_EQ(c["checkin_time"].to_text(), "12:34:56");
+    EXPECT_EQ(c["block_number"].to_int(), 7);
+    EXPECT_EQ(only_checkin(*db, "A")["block_number"].to_int(), 0);
+    EXPECT_EQ(c.columns().size(), 16);
+    EXPECT_EQ(c.columns().at(4), "checkin_timestamp");
+}
+
+TEST_F(StoreTest, AFailedCheckinWriteIsReportedAndNeverCommittedLater) {
+    exec_directly("CREATE TRIGGER no_card_x BEFORE INSERT ON checkins WHEN NEW.card_uid = 'X' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(db->save_checkin("X", 1, 10, CardInfo{}));
+    EXPECT_TRUE(console.contains("Грешка при запис на чекване: refused"));
+    EXPECT_TRUE(db->save_checkin("Y", 1, 10, CardInfo{}));
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM checkins WHERE card_uid = 'X'"), 0);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM checkins"), 1);
+}
+
+TEST_F(StoreTest, CheckinsOfUnknownCardsAreKept) {
+    ASSERT_TRUE(db->save_checkin("NOBODY", 1, 10, CardInfo{}));
+    EXPECT_EQ(db->get_checkins_for_route("NOBODY", 1).size(), 1u);
+}
+
+TEST_F(StoreTest, CheckinReadsFilterByRouteOptionAndOrderByTime) {
+    ASSERT_TRUE(db->save_checkin("B", 2, 300, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("B", 1, 100, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("B", 3, 200, CardInfo{}, 2));
+    ASSERT_TRUE(db->save_checkin("A", 5, 900, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("A", 4, 50, CardInfo{}));
+
+    const auto devices = [](const DbRows& rows) {
+        std::vector<std::int64_t> ids;
+        for (const DbRow& row : rows) {
+            ids.push_back(row["device_id"].to_int());
+        }
+        return ids;
+    };
+    EXPECT_EQ(devices(db->get_checkins_by_card("B")), (std::vector<std::int64_t>{1, 3, 2}));
+    EXPECT_EQ(devices(db->get_checkins_by_card("B", 0)), (std::vector<std::int64_t>{1, 3, 2}));
+    EXPECT_EQ(devices(db->get_checkins_for_route("B", 1)), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(devices(db->get_checkins_for_route("B", 2)), (std::vector<std::int64_t>{3}));
+
+    const DbRows all = db->get_all_checkins_for_route(1);
+    EXPECT_EQ(devices(all), (std::vector<std::int64_t>{4, 5, 1, 2}));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().columns(), db->get_checkins_for_route("A", 1).front().columns());
+    EXPECT_EQ(all.front()[1].to_text(), "A");
+}
+
+TEST_F(StoreTest, SyncRecordsAreTheCheckinsWithADeviceTime) {
+    CardInfo full;
+    full.unix_time = 1234;
+    ASSERT_TRUE(db->save_checkin("A", 2, 500, full));
+    ASSERT_TRUE(db->save_checkin("A", 3, 400, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("A", 4, 100, full, 2));
+    const DbRows sync = db->get_checkin_sync_records("A");
+    ASSERT_EQ(sync.size(), 2u);
+    EXPECT_EQ(sync[0].columns(), QStringList({"device_id", "time_in_seconds", "unix_time"}));
+    EXPECT_EQ(sync[0][0].to_int(), 4);
+    EXPECT_EQ(sync[1][0].to_int(), 2);
+}
+
+TEST_F(StoreTest, CheckinsFromAnotherThreadNeverCommitHalfARouteReset) {
+    const DbRows routes_before = db->get_all_route_settings();
+    exec_directly("CREATE TRIGGER fail_fifth BEFORE INSERT ON route_settings "
+                  "WHEN (SELECT COUNT(*) FROM route_settings) >= 4 "
+                  "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    constexpr int kCheckins = 300;
+    std::atomic<int> stored{0};
+    std::thread reader([&] {
+        for (int i = 0; i < kCheckins; ++i) {
+            if (db->save_checkin(QStringLiteral("CARD%1").arg(i), i % 10 + 1, i, CardInfo{})) {
+                ++stored;
+            }
+        }
+    });
+    int failed_resets = 0;
+    for (int i = 0; i < 60; ++i) {
+        failed_resets += db->init_route_settings().ok ? 0 : 1;
+        db->add_settlement(QStringLiteral("Място %1").arg(i));
+    }
+    reader.join();
+    EXPECT_EQ(stored.load(), kCheckins);
+    EXPECT_EQ(failed_resets, 60);
+    EXPECT_FALSE(console.contains("within a transaction"));
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM checkins"), kCheckins);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM settlements"), 29 + 60);
+    EXPECT_EQ(db->get_all_route_settings(), routes_before);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM route_settings"), 8);
+}
+
+TEST_F(StoreTest, DeletingAParticipantRemovesTheCardsRowsOnly) {
+    User user("AA", "Иван");
+    const auto id = db->add_user(user).id.value();
+    ASSERT_TRUE(db->add_user(User("BB", "Петър")).ok);
+    ASSERT_TRUE(db->save_checkin("AA", 1, 10, CardInfo{}));
+    ASSERT_TRUE(db->save_checkin("AA", 2, 20, CardInfo{}, 2));
+    ASSERT_TRUE(db->save_checkin("BB", 1, 10, CardInfo{}));
+    ASSERT_TRUE(db->add_sync_record(SyncHistory("AA", 1, 5, 6, 7)).ok);
+
+    EXPECT_TRUE(db->delete_user(id).ok);
+    EXPECT_TRUE(db->get_checkins_by_card("AA").empty());
+    EXPECT_TRUE(db->get_sync_history("AA").empty());
+    EXPECT_EQ(db->get_checkins_by_card("BB").size(), 1u);
+    EXPECT_FALSE(db->get_user_by_card("AA").has_value());
+
+    EXPECT_TRUE(db->delete_user(999).ok);
+    EXPECT_EQ(count("users"), 1);
+}
+
+TEST_F(StoreTest, SyncHistoryStampsTheCurrentTime) {
+    clock.set_now(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    ASSERT_TRUE(db->add_sync_record(SyncHistory("AA", 1, 5, 6, 42)).ok);
+    const auto epoch = db->execute_safe_query("SELECT sync_epoch FROM sync_history", {}, true);
+    EXPECT_EQ(epoch.row.value()[0].to_int(), 1'800'000'000);
+    EXPECT_EQ(db->get_sync_history("AA").front().columns(),
+              QStringList({"device_id", "unix_time", "device_seconds"}));
+}
+
+} // namespace
+} // namespace tarvik
