@@ -1,0 +1,245 @@
+#include "database/saved_list.h"
+#include "store_fixture.h"
+#include "support/printers.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StoreTest;
+
+std::string bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ArchiveTest : public StoreTest {
+protected:
+    fs::path expected_archive() const {
+        return config.ARCHIVES_DIR /
+               ("rfid_database_" +
+                clock.now().toLocalTime().toString("yyyyMMdd_HHmmss").toStdString() + ".db");
+    }
+};
+
+TEST_F(ArchiveTest, AnArchiveIsAnExactCopyAndTheFirstOneLinksCurrentDb) {
+    ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
+    const fs::path archive = db->create_archive();
+    EXPECT_EQ(archive, expected_archive());
+    EXPECT_EQ(bytes_of(archive), bytes_of(config.DATABASE_PATH));
+    EXPECT_EQ(fs::last_write_time(archive), fs::last_write_time(config.DATABASE_PATH));
+    EXPECT_TRUE(
+        console.contains("✅ Архив създаден: " + path_to_qstring(expected_archive().filename())));
+    ASSERT_TRUE(fs::is_symlink(config.CURRENT_DB_SYMLINK));
+    EXPECT_EQ(fs::read_symlink(config.CURRENT_DB_SYMLINK), "rfid_database.db");
+    EXPECT_TRUE(fs::equivalent(config.CURRENT_DB_SYMLINK, config.DATABASE_PATH));
+
+    // The store is open again and a second archive leaves current.db as it is.
+    ASSERT_TRUE(db->save_checkin("AA", 1, 10, CardInfo{}));
+    clock.advance(std::chrono::seconds(1));
+    const fs::path second = db->create_archive();
+    EXPECT_NE(second, archive);
+    EXPECT_EQ(fs::read_symlink(config.CURRENT_DB_SYMLINK), "rfid_database.db");
+}
+
+TEST_F(ArchiveTest, AFailedCopyReachesTheCallerAndLeavesTheStoreOpen) {
+    fs::remove_all(config.ARCHIVES_DIR);
+    std::ofstream(config.ARCHIVES_DIR) << "in the way";
+    EXPECT_THROW(db->create_archive(), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(config.CURRENT_DB_SYMLINK)));
+    EXPECT_FALSE(console.contains("✅ Архив създаден"));
+    EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
+}
+
+TEST_F(ArchiveTest, ADanglingCurrentDbLinkIsLeftAlone) {
+    const fs::path target = base / "elsewhere.db";
+    fs::create_symlink(target, config.CURRENT_DB_SYMLINK);
+    db->create_archive();
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(fs::read_symlink(config.CURRENT_DB_SYMLINK), target);
+}
+
+TEST_F(StoreTest, ACountThatFailsEndsTheStatisticsThere) {
+    exec_directly("DROP TABLE devices");
+    const DbRow stats = db->get_database_stats();
+    EXPECT_EQ(stats.columns(), QStringList({"users", "checkins"}));
+    EXPECT_TRUE(console.contains("Грешка при получаване на статистика: no such table: devices"));
+}
+
+class RestoreTest : public StoreTest {
+protected:
+    // An archive holding one participant, the live database then changed.
+    fs::path archive_with_one_participant() {
+        EXPECT_TRUE(db->add_user(User("OLD", "Стар")).ok);
+        const fs::path archive = db->create_archive();
+        EXPECT_TRUE(db->add_user(User("NEW", "Нов")).ok);
+        return archive;
+    }
+
+    void expect_database_unchanged(const std::string& before) {
+        EXPECT_EQ(bytes_of(config.DATABASE_PATH), before);
+        EXPECT_TRUE(db->is_connected());
+        EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
+        EXPECT_FALSE(fs::exists(config.DATABASE_PATH.string() + ".restore"));
+    }
+};
+
+TEST_F(RestoreTest, AnArchiveReplacesTheDataAndTheStoreGoesOn) {
+    const fs::path archive = archive_with_one_participant();
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read);
+    const WriteResult result = db->restore_from(archive);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(db->get_user_by_card("OLD").has_value());
+    EXPECT_FALSE(db->get_user_by_card("NEW").has_value());
+    EXPECT_TRUE((fs::status(config.DATABASE_PATH).permissions() & fs::perms::owner_write) !=
+                fs::perms::none);
+    EXPECT_TRUE(db->save_checkin("OLD", 1, 10, CardInfo{}));
+    EXPECT_FALSE(fs::exists(config.DATABASE_PATH.string() + ".restore"));
+}
+
+TEST_F(RestoreTest, TheDatabaseItselfIsRefusedAlsoThroughCurrentDb) {
+    archive_with_one_participant();
+    const std::string before = bytes_of(config.DATABASE_PATH);
+    for (const fs::path& source : {config.DATABASE_PATH, config.CURRENT_DB_SYMLINK}) {
+        SCOPED_TRACE(source.string());
+        const WriteResult result = db->restore_from(source);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "избраният файл е самата текуща база данни");
+        expect_database_unchanged(before);
+    }
+}
+
+TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
+    const fs::path text = base / "notes.db";
+    std::ofstream(text) << "just some text, long enough to have sixteen bytes";
+    const fs::path foreign = base / "foreign.db";
+    SQLite::Database(foreign, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE other (x)");
+    const fs::path broken = base / "broken.db";
+    {
+        std::string bytes = bytes_of(config.DATABASE_PATH);
+        for (std::size_t i = 100; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 7);
+        }
+        std::ofstream(broken, std::ios::binary) << bytes;
+    }
+    const fs::path lacking = base / "lacking.db";
+    fs::copy_file(config.DATABASE_PATH, lacking);
+    SQLite::Database(lacking, SQLite::OPEN_READWRITE).exec("ALTER TABLE users DROP COLUMN family");
+
+    const std::string before = bytes_of(config.DATABASE_PATH);
+    const std::vector<std::pair<fs::path, QString>> cases = {
+        {text, "файлът не е база данни на SQLite"},
+        {foreign, "във файла липсва таблицата users"},
+        {broken, "файл"},
+        {lacking, "в таблицата users липсва колоната family"},
+        {base / "missing.db", "файлът не е намерен"},
+        {base.path(), "файлът не е намерен"},
+    };
+    for (const auto& [source, error] : cases) {
+        SCOPED_TRACE(source.string());
+        const WriteResult result = db->restore_from(source);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.startsWith(error)) << result.error.toStdString();
+        expect_database_unchanged(before);
+    }
+}
+
+TEST(SavedList, ParsingKeepsTheColumnOrderAndTypes) {
+    const DbRows entries = parse_saved_list(
+        R"([{"start_number": null, "name": "Иван", "card_uid": "AA", "age_group": 3,
+             "registration_date": "2026-01-01 10:00:00"}, {"card_uid": "BB"}])");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].columns(),
+              QStringList({"card_uid", "name", "age_group", "start_number", "registration_date"}));
+    EXPECT_EQ(entries[0]["age_group"], DbValue(3));
+    EXPECT_TRUE(entries[0]["start_number"].is_null());
+    EXPECT_EQ(entries[1].columns(), QStringList({"card_uid"}));
+    EXPECT_TRUE(parse_saved_list("[]").empty());
+}
+
+TEST(SavedList, ListsOfTheWrongShapeAreRefused) {
+    const std::vector<QString> bad = {
+        "[{",
+        "{\"card_uid\": \"AA\"}",
+        "[1]",
+        "[{\"name\": \"без карта\"}]",
+        "[{\"card_uid\": \"\"}]",
+        "[{\"card_uid\": 12}]",
+        "[{\"card_uid\": \"AA\", \"age_group\": \"3\"}]",
+        "[{\"card_uid\": \"AA\", \"start_number\": 1.5}]",
+        "[{\"card_uid\": \"AA\", \"name\": 5}]",
+        "[{\"card_uid\": \"AA\"}, {\"card_uid\": \"AA\"}]",
+    };
+    for (const QString& text : bad) {
+        EXPECT_THROW(parse_saved_list(text), std::invalid_argument) << text.toStdString();
+    }
+}
+
+class ReplaceParticipantsTest : public StoreTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(db->add_user(User("OLD1", "Първи")).ok);
+        ASSERT_TRUE(db->add_user(User("OLD2", "Втори")).ok);
+        ASSERT_TRUE(db->save_checkin("OLD1", 1, 10, CardInfo{}));
+        ASSERT_TRUE(db->save_checkin("OLD1", 2, 20, CardInfo{}, 2));
+        ASSERT_TRUE(db->save_checkin("STRAY", 1, 10, CardInfo{}));
+        ASSERT_TRUE(db->add_sync_record(SyncHistory("OLD2", 1, 1, 1, 1)).ok);
+    }
+};
+
+TEST_F(ReplaceParticipantsTest, TheListReplacesEveryParticipantAndTheirCheckins) {
+    clock.set_now(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    const DbRows entries = parse_saved_list(
+        R"([{"id": 77, "card_uid": "N1", "name": "Иван", "family": "Петров", "gender": "Мъж",
+             "age_group": 2, "settlement": "Троян", "start_number": 9,
+             "registration_date": "2025-12-01 08:00:00"},
+            {"card_uid": "N2", "name": "Мария", "registration_date": "1.12.2025"},
+            {"card_uid": "N3", "name": "Яна", "surname": null, "registration_date": null}])");
+    const WriteResult result = db->replace_participants(entries);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+
+    EXPECT_EQ(count("users"), 3);
+    EXPECT_TRUE(db->get_checkins_by_card("OLD1").empty());
+    EXPECT_TRUE(db->get_sync_history("OLD2").empty());
+    EXPECT_EQ(db->get_checkins_by_card("STRAY").size(), 1u);
+
+    const DbRow first = db->get_user_by_card("N1").value();
+    EXPECT_NE(first["id"].to_int(), 77);
+    EXPECT_EQ(first["start_number"].to_int(), 9);
+    EXPECT_EQ(first["registration_date"].to_text(), "2025-12-01 08:00:00");
+    const DbRow second = db->get_user_by_card("N2").value();
+    EXPECT_EQ(second["surname"].to_text(), "");
+    EXPECT_TRUE(second["family"].is_null());
+    EXPECT_EQ(second["registration_date"].to_text(), "2026-03-04 05:06:07");
+    const DbRow third = db->get_user_by_card("N3").value();
+    EXPECT_TRUE(third["surname"].is_null());
+    EXPECT_TRUE(third["registration_date"].is_null());
+}
+
+TEST_F(ReplaceParticipantsTest, AFailingEntryChangesNothing) {
+    exec_directly("CREATE TRIGGER no_bad BEFORE INSERT ON users WHEN NEW.card_uid = 'BAD' "
+                  "BEGIN SELECT RAISE(ABORT, 'bad card'); END");
+    const WriteResult result = db->replace_participants(
+        {DbRow{{"card_uid", "N1"}, {"name", "Иван"}}, DbRow{{"card_uid", "BAD"}}});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "bad card");
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM users"), 2);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM checkins"), 3);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM sync_history"), 1);
+    EXPECT_FALSE(db->get_user_by_card("N1").has_value());
+}
+
+TEST_F(ReplaceParticipantsTest, EntriesWithoutACardOrWithARepeatedCardAreRefused) {
+    EXPECT_FALSE(db->replace_participants({DbRow{{"name", "без карта"}}}).ok);
+    EXPECT_FALSE(db->replace_participants({DbRow{{"card_uid", "A"}}, DbRow{{"card_uid", "A"}}}).ok);
+    EXPECT_EQ(count("users"), 2);
+    EXPECT_EQ(count("checkins"), 3);
+}
+
+} // namespace
+} // namespace tarvik
