@@ -41,11 +41,12 @@ struct ClassificationRouteRow {
     std::optional<QString> required_devices;
 };
 
-// One row of control_times.
+// One row of control_times. Minutes that are no whole number stay unread until a participant
+// needs them: only then do they stop the run.
 struct ClassificationControlTime {
     int age_group = 0;
     QString gender;
-    int control_time_minutes = 0;
+    std::optional<int> control_time_minutes;
     QString description;
 };
 

@@ -2,27 +2,26 @@
 
 #include "classification/classification_time.h"
 #include "config.h"
+#include "utils/time_utils.h"
 
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 namespace tarvik {
 namespace {
 
-// Durations: HH:MM:SS, hours not wrapped, "00:00:00" for zero or less.
 QString duration_text(qint64 seconds) {
-    return ClassificationTime::format_time_from_seconds(QVariant::fromValue(seconds));
+    return TimeUtils::seconds_to_time_format(static_cast<double>(seconds));
 }
 
-// Times relative to the start: the same after wrapping at 24 hours, "00:00:00" for zero or less.
 QString time_of_day_text(qint64 seconds) {
-    return seconds <= 0 ? QStringLiteral("00:00:00")
-                        : duration_text(seconds % ClassificationTime::DAY_SECONDS);
+    return TimeUtils::seconds_to_time_format_relative(static_cast<double>(seconds));
 }
 
 bool code_point_less(const QString& left, const QString& right) {
@@ -46,8 +45,17 @@ public:
 
     qint64 seconds_for(int age_group, const QString& gender) const {
         const ClassificationControlTime* row = find(age_group, gender);
-        return row == nullptr ? ClassificationEngine::DEFAULT_CONTROL_TIME_SECONDS
-                              : qint64{row->control_time_minutes} * 60;
+        if (row == nullptr) {
+            return ClassificationEngine::DEFAULT_CONTROL_TIME_SECONDS;
+        }
+        if (!row->control_time_minutes) {
+            throw std::invalid_argument(
+                QStringLiteral("контролното време за възрастова група %1 (%2) не е цяло число")
+                    .arg(age_group)
+                    .arg(gender)
+                    .toStdString());
+        }
+        return qint64{*row->control_time_minutes} * 60;
     }
 
     QString age_text_for(int age_group, const QString& gender) const {

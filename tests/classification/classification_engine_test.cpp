@@ -9,33 +9,9 @@ namespace tarvik {
 namespace {
 
 using test::ClassificationFixture;
+using test::describe;
 using test::FixtureCheckin;
 using test::FixtureParticipant;
-
-// A results-table line as one text: its kind, then its ten cells joined by "¦".
-QString describe(const ResultLine& line) {
-    const char* kind = line.kind == ResultLineKind::Participant     ? "P"
-                       : line.kind == ResultLineKind::SectionHeader ? "H"
-                                                                    : "T";
-    QStringList cells(line.cells.begin(), line.cells.end());
-    return QString::fromLatin1(kind) + QStringLiteral(": ") + cells.join(QStringLiteral("¦"));
-}
-
-QStringList describe(const std::vector<ResultLine>& lines) {
-    QStringList described;
-    for (const ResultLine& line : lines) {
-        described.append(describe(line));
-    }
-    return described;
-}
-
-QStringList describe(const std::vector<TeamLine>& lines) {
-    QStringList described;
-    for (const TeamLine& line : lines) {
-        described.append(QStringList(line.cells.begin(), line.cells.end()).join("¦"));
-    }
-    return described;
-}
 
 ClassificationRequest request_in(const QString& mode) {
     ClassificationRequest request;
@@ -43,77 +19,20 @@ ClassificationRequest request_in(const QString& mode) {
     return request;
 }
 
-// The fixture's participant lines without the place cell, worked out from the rules by hand.
-const QString IVAN = "¦Иван Петров¦Троян¦3/11 (1,2,МФ14)¦01:00:00¦21М¦Класиран¦"
-                     "00:00:00 - 01:00:00¦--";
-const QString GEORGI = "1¦Георги Иванов¦Ловеч¦5/11 (1,2,3,4,5)¦01:00:01¦21М¦"
-                       "Извън контролно време (+00:00:01)¦00:00:00 - 01:00:01¦05:20:00 - 06:20:01";
-const QString PETAR = "2¦Петър Колев¦Троян¦2/4 (1,3)¦00:20:00¦14М¦Класиран¦00:00:00 - 00:20:00¦--";
-const QString STOYAN = "3¦Стоян Димов¦Ловеч¦1/10 (2)¦00:00:00¦16М¦Невалидно време (0)¦"
-                       "00:00:00 - 00:00:00¦--";
-const QString NIKOLAY = "4¦Николай Стоев¦Троян¦1/11 (5)¦-00:00:00¦21М¦"
-                        "Невалидно време (-3600 сек.)¦00:00:00 - 00:00:00¦--";
-const QString MARIA = "5¦Мария Петрова¦Троян¦1/11 (1)¦00:00:00¦21Ж¦Няма стартово чекване¦¦--";
-const QString ELENA = "6¦Елена Иванова¦Ловеч¦4/4 (1,2,3,4)¦00:00:00¦14Ж¦Няма финално чекване¦¦--";
-const QString ANNA = "7¦Анна Колева¦Троян¦0/4¦00:26:40¦19Ж¦"
-                     "Некласиран (липсва поне едно от 1, 2, 3, 5)¦00:00:00 - 00:26:40¦--";
-const QString DESISLAVA = "8¦Десислава Минева¦Ловеч¦4/4 (1,2,3,5)¦00:45:00¦19Ж¦Класиран¦"
-                          "00:00:00 - 00:45:00¦--";
-const QString KALIN = "9¦Калин Тодоров¦Ловеч¦2/11 (1,2)¦00:43:20¦21М¦Класиран¦"
-                      "00:00:00 - 00:43:20¦--";
-const QString BORIS = "10¦Борис Ангелов¦Троян¦1/11 (6)¦00:33:20¦12М¦Класиран¦"
-                      "00:00:00 - 00:33:20¦05:20:00 - 05:55:00";
-const QString VESELIN = "11¦Веселин Бонев¦Троян¦2/10 (3,МФ14)¦00:43:20¦16М¦Класиран¦"
-                        "00:00:00 - 00:43:20¦--";
-
-QString placed(int place, const QString& rest) {
-    return QStringLiteral("P: %1¦").arg(place) + rest;
-}
-QString unplaced(const QString& rest) {
-    return QStringLiteral("P: ¦") + rest;
-}
-
-const QStringList EXPECTED_TEAM_LINES{"1¦Троян¦4¦10¦02:36:40¦00:39:10",
-                                      "2¦Ловеч¦2¦16¦01:28:20¦00:44:10"};
-
 TEST(ClassificationEngineFixture, OverallModeRanksClassifiedFirstThenTheOthers) {
     const ClassificationOutcome outcome = ClassificationEngine::classify(
         request_in("Общо класиране"), ClassificationFixture::event().inputs());
 
-    const QStringList expected{
-        placed(1, DESISLAVA), placed(2, IVAN),  placed(3, PETAR), placed(4, KALIN),
-        placed(5, VESELIN),   placed(6, BORIS), unplaced(GEORGI), unplaced(ELENA),
-        unplaced(NIKOLAY),    unplaced(STOYAN), unplaced(MARIA),  unplaced(ANNA),
-    };
-    EXPECT_EQ(describe(outcome.lines), expected);
-    EXPECT_EQ(describe(outcome.team_lines), EXPECTED_TEAM_LINES);
+    EXPECT_EQ(describe(outcome.lines), test::expected_overall_lines());
+    EXPECT_EQ(describe(outcome.team_lines), test::expected_team_lines());
 }
 
 TEST(ClassificationEngineFixture, BySettlementModeGroupsWithPlacesRunningAcrossSections) {
     const ClassificationOutcome outcome = ClassificationEngine::classify(
         request_in("Класиране по селища"), ClassificationFixture::event().inputs());
 
-    const QString rule(15, QChar(0x2550));
-    const QStringList expected{
-        "H: ¦¦" + rule + " Троян " + rule + "¦¦¦¦¦¦¦",
-        "T: ¦¦¦Класирани: 4 | Общо устройства: 10 | Общо време: 02:36:40¦¦¦¦¦¦",
-        placed(1, IVAN),
-        placed(2, PETAR),
-        placed(3, VESELIN),
-        placed(4, BORIS),
-        unplaced(NIKOLAY),
-        unplaced(MARIA),
-        unplaced(ANNA),
-        "H: ¦¦" + rule + " Ловеч " + rule + "¦¦¦¦¦¦¦",
-        "T: ¦¦¦Класирани: 2 | Общо устройства: 16 | Общо време: 01:28:20¦¦¦¦¦¦",
-        placed(5, DESISLAVA),
-        placed(6, KALIN),
-        unplaced(GEORGI),
-        unplaced(ELENA),
-        unplaced(STOYAN),
-    };
-    EXPECT_EQ(describe(outcome.lines), expected);
-    EXPECT_EQ(describe(outcome.team_lines), EXPECTED_TEAM_LINES);
+    EXPECT_EQ(describe(outcome.lines), test::expected_by_settlement_lines());
+    EXPECT_EQ(describe(outcome.team_lines), test::expected_team_lines());
 }
 
 TEST(ClassificationEngineFixture, ResultMapsStayInStoreOrderWithTheirOwnFields) {

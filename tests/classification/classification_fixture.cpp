@@ -1,10 +1,45 @@
 #include "classification_fixture.h"
 
 #include "config.h"
+#include "database/db_manager.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace tarvik::test {
+namespace {
+
+// The fixture's participant lines without the place cell, worked out from the rules by hand.
+const QString IVAN = "¦Иван Петров¦Троян¦3/11 (1,2,МФ14)¦01:00:00¦21М¦Класиран¦"
+                     "00:00:00 - 01:00:00¦--";
+const QString GEORGI = "1¦Георги Иванов¦Ловеч¦5/11 (1,2,3,4,5)¦01:00:01¦21М¦"
+                       "Извън контролно време (+00:00:01)¦00:00:00 - 01:00:01¦05:20:00 - 06:20:01";
+const QString PETAR = "2¦Петър Колев¦Троян¦2/4 (1,3)¦00:20:00¦14М¦Класиран¦00:00:00 - 00:20:00¦--";
+const QString STOYAN = "3¦Стоян Димов¦Ловеч¦1/10 (2)¦00:00:00¦16М¦Невалидно време (0)¦"
+                       "00:00:00 - 00:00:00¦--";
+const QString NIKOLAY = "4¦Николай Стоев¦Троян¦1/11 (5)¦-00:00:00¦21М¦"
+                        "Невалидно време (-3600 сек.)¦00:00:00 - 00:00:00¦--";
+const QString MARIA = "5¦Мария Петрова¦Троян¦1/11 (1)¦00:00:00¦21Ж¦Няма стартово чекване¦¦--";
+const QString ELENA = "6¦Елена Иванова¦Ловеч¦4/4 (1,2,3,4)¦00:00:00¦14Ж¦Няма финално чекване¦¦--";
+const QString ANNA = "7¦Анна Колева¦Троян¦0/4¦00:26:40¦19Ж¦"
+                     "Некласиран (липсва поне едно от 1, 2, 3, 5)¦00:00:00 - 00:26:40¦--";
+const QString DESISLAVA = "8¦Десислава Минева¦Ловеч¦4/4 (1,2,3,5)¦00:45:00¦19Ж¦Класиран¦"
+                          "00:00:00 - 00:45:00¦--";
+const QString KALIN = "9¦Калин Тодоров¦Ловеч¦2/11 (1,2)¦00:43:20¦21М¦Класиран¦"
+                      "00:00:00 - 00:43:20¦--";
+const QString BORIS = "10¦Борис Ангелов¦Троян¦1/11 (6)¦00:33:20¦12М¦Класиран¦"
+                      "00:00:00 - 00:33:20¦05:20:00 - 05:55:00";
+const QString VESELIN = "11¦Веселин Бонев¦Троян¦2/10 (3,МФ14)¦00:43:20¦16М¦Класиран¦"
+                        "00:00:00 - 00:43:20¦--";
+
+QString placed(int place, const QString& rest) {
+    return QStringLiteral("P: %1¦").arg(place) + rest;
+}
+QString unplaced(const QString& rest) {
+    return QStringLiteral("P: ¦") + rest;
+}
+
+} // namespace
 
 std::vector<ClassificationRouteRow> default_route_rows() {
     std::vector<ClassificationRouteRow> rows;
@@ -144,6 +179,91 @@ ClassificationFixture ClassificationFixture::event() {
 
 ClassificationInputs ClassificationFixture::inputs() const {
     return make_inputs(participants, checkins, control_times, routes);
+}
+
+QStringList expected_overall_lines() {
+    return {
+        placed(1, DESISLAVA), placed(2, IVAN),  placed(3, PETAR), placed(4, KALIN),
+        placed(5, VESELIN),   placed(6, BORIS), unplaced(GEORGI), unplaced(ELENA),
+        unplaced(NIKOLAY),    unplaced(STOYAN), unplaced(MARIA),  unplaced(ANNA),
+    };
+}
+
+QStringList expected_by_settlement_lines() {
+    const QString rule(15, QChar(0x2550));
+    return {
+        "H: ¦¦" + rule + " Троян " + rule + "¦¦¦¦¦¦¦",
+        "T: ¦¦¦Класирани: 4 | Общо устройства: 10 | Общо време: 02:36:40¦¦¦¦¦¦",
+        placed(1, IVAN),
+        placed(2, PETAR),
+        placed(3, VESELIN),
+        placed(4, BORIS),
+        unplaced(NIKOLAY),
+        unplaced(MARIA),
+        unplaced(ANNA),
+        "H: ¦¦" + rule + " Ловеч " + rule + "¦¦¦¦¦¦¦",
+        "T: ¦¦¦Класирани: 2 | Общо устройства: 16 | Общо време: 01:28:20¦¦¦¦¦¦",
+        placed(5, DESISLAVA),
+        placed(6, KALIN),
+        unplaced(GEORGI),
+        unplaced(ELENA),
+        unplaced(STOYAN),
+    };
+}
+
+QStringList expected_team_lines() {
+    return {"1¦Троян¦4¦10¦02:36:40¦00:39:10", "2¦Ловеч¦2¦16¦01:28:20¦00:44:10"};
+}
+
+QString describe(const ResultLine& line) {
+    const char* kind = line.kind == ResultLineKind::Participant     ? "P"
+                       : line.kind == ResultLineKind::SectionHeader ? "H"
+                                                                    : "T";
+    QStringList cells(line.cells.begin(), line.cells.end());
+    return QString::fromLatin1(kind) + QStringLiteral(": ") + cells.join(QStringLiteral("¦"));
+}
+
+QStringList describe(const std::vector<ResultLine>& lines) {
+    QStringList described;
+    for (const ResultLine& line : lines) {
+        described.append(describe(line));
+    }
+    return described;
+}
+
+QStringList describe(const std::vector<TeamLine>& lines) {
+    QStringList described;
+    for (const TeamLine& line : lines) {
+        described.append(QStringList(line.cells.begin(), line.cells.end()).join("¦"));
+    }
+    return described;
+}
+
+void ClassificationFixture::store_in(DatabaseManager& db) const {
+    // Reversed, so the store's own order has to put them back.
+    for (auto p = participants.rbegin(); p != participants.rend(); ++p) {
+        User user(p->card_uid, p->name);
+        user.family = p->family;
+        user.gender = p->gender;
+        user.age_group = p->age_group;
+        user.settlement = p->settlement;
+        if (p->start_number) {
+            user.start_number = *p->start_number;
+        }
+        ASSERT_TRUE(db.add_user(user).ok);
+    }
+    for (const FixtureCheckin& c : checkins) {
+        Checkin checkin(c.card_uid, c.device_id, QString());
+        checkin.time_in_seconds = c.time_in_seconds;
+        checkin.unix_time = c.unix_time;
+        ASSERT_TRUE(db.add_checkin(checkin).ok);
+    }
+    ASSERT_TRUE(db.execute_safe_query(
+        "UPDATE control_times SET control_time = ? WHERE age_group = ? AND gender = ?",
+        {45, 3, QStringLiteral("Жена")}));
+    ASSERT_TRUE(
+        db.execute_safe_query("DELETE FROM control_times WHERE age_group = ? AND gender = ?",
+                              {12, QStringLiteral("Мъж")}));
 }
 
 } // namespace tarvik::test

@@ -3,8 +3,13 @@
 #include "classification/classification_data.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
+
+namespace tarvik {
+class DatabaseManager;
+}
 
 namespace tarvik::test {
 
@@ -41,7 +46,23 @@ struct ClassificationFixture {
     static ClassificationFixture event();
 
     ClassificationInputs inputs() const;
+
+    // Stores the event in a freshly seeded database: participants in another order than the
+    // store's, every check-in under route option 1, and the two control-time changes.
+    void store_in(DatabaseManager& db) const;
 };
+
+// The event's expected results-table and team-table lines (as `describe` writes them), worked
+// out by hand from the rules.
+QStringList expected_overall_lines();
+QStringList expected_by_settlement_lines();
+QStringList expected_team_lines();
+
+// A results-table line as one text: its kind (P, H or T), then its ten cells joined by "¦".
+QString describe(const ResultLine& line);
+QStringList describe(const std::vector<ResultLine>& lines);
+// A team-table line's six cells joined by "¦".
+QStringList describe(const std::vector<TeamLine>& lines);
 
 // Builds engine inputs from plain lists (check-ins grouped by card, order kept).
 ClassificationInputs make_inputs(const std::vector<FixtureParticipant>& participants,

@@ -63,6 +63,7 @@ TEST(ClassificationTime, UnixToDatetimeCountsFrom2025WithoutZoneConversion) {
         ClassificationTime::unix_to_datetime(QVariant(qint64{4294967296 + 30000000}), clock);
     EXPECT_EQ(wrapped.toString("dd.MM.yyyy HH:mm:ss"), "14.12.2025 05:20:00");
 
+    ConsoleCapture console;
     for (const QVariant& none :
          {QVariant(), QVariant(qint64{0}), QVariant(qint64{-10}), QVariant(qint64{4100000000}),
           QVariant(QString("x")), QVariant(qint64{3999999999999999999})}) {

@@ -1,0 +1,191 @@
+#include "classification/classification_run.h"
+
+#include "classification/classification_engine.h"
+#include "classification/classification_time.h"
+#include "database/db_manager.h"
+#include "utils/console.h"
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace tarvik {
+namespace {
+
+qint64 read_integer(const DbValue& value) {
+    return ClassificationTime::read_integer(value.to_variant());
+}
+
+ClassificationParticipant participant_from(const DbRow& row) {
+    ClassificationParticipant participant;
+    participant.card_uid = row.value("card_uid").to_text();
+    participant.name = row.value("name").to_text();
+    participant.family = row.value("family").to_text();
+    participant.settlement = row.value("settlement").to_text();
+    if (const auto number = row.value("start_number").to_optional_int()) {
+        participant.start_number = static_cast<int>(*number);
+    }
+    participant.age_group = static_cast<int>(row.value("age_group").to_int(0));
+    participant.gender = row.value("gender").to_text();
+    return participant;
+}
+
+std::vector<ClassificationParticipant> read_participants(DatabaseManager& db,
+                                                         const ClassificationFilters& filters) {
+    std::vector<ClassificationParticipant> participants;
+    for (const DbRow& row :
+         db.get_users_by_filters(filters.age_group, filters.gender, filters.settlement)) {
+        participants.push_back(participant_from(row));
+    }
+    return participants;
+}
+
+std::vector<ClassificationControlTime> read_control_times(DatabaseManager& db) {
+    std::vector<ClassificationControlTime> control_times;
+    for (const DbRow& row : db.get_all_control_times()) {
+        ClassificationControlTime entry;
+        entry.age_group = static_cast<int>(row.value("age_group").to_int(0));
+        entry.gender = row.value("gender").to_text();
+        const DbValue minutes = row.value("control_time");
+        const std::optional<qint64> whole =
+            minutes.is_null() ? std::nullopt : minutes.to_optional_int();
+        if (whole && *whole >= std::numeric_limits<int>::min() &&
+            *whole <= std::numeric_limits<int>::max()) {
+            entry.control_time_minutes = static_cast<int>(*whole);
+        }
+        entry.description = row.value("description").to_text();
+        control_times.push_back(entry);
+    }
+    return control_times;
+}
+
+std::vector<ClassificationRouteRow> read_routes(DatabaseManager& db) {
+    std::vector<ClassificationRouteRow> routes;
+    for (const DbRow& row : db.get_all_route_settings()) {
+        routes.push_back(ClassificationRouteRow{
+            static_cast<int>(row.value("route_option").to_int(0)), row.value("gender").to_text(),
+            static_cast<int>(row.value("age_group").to_int(0)), row.value("route_name").to_text(),
+            row.value("required_devices").to_optional_text()});
+    }
+    return routes;
+}
+
+// Only the check-ins of the run's participants are read further, so a faulty row of someone
+// else never stops the run.
+std::unordered_map<QString, std::vector<ClassificationCheckin>>
+read_checkins(DatabaseManager& db, int route_option,
+              const std::vector<ClassificationParticipant>& participants) {
+    std::unordered_set<QString> cards;
+    for (const ClassificationParticipant& participant : participants) {
+        cards.insert(participant.card_uid);
+    }
+    std::unordered_map<QString, std::vector<ClassificationCheckin>> by_card;
+    for (const DbRow& row : db.get_all_checkins_for_route(route_option)) {
+        const DbValue& card_value = row.value("card_uid");
+        if (card_value.is_null()) {
+            continue;
+        }
+        const QString card = card_value.to_text();
+        if (!cards.contains(card)) {
+            continue;
+        }
+        try {
+            const qint64 device = read_integer(row.value("device_id"));
+            ClassificationCheckin checkin;
+            checkin.time_in_seconds = read_integer(row.value("time_in_seconds"));
+            checkin.unix_time = read_integer(row.value("unix_time"));
+            // A device number beyond int can be no route device, no start and no finish.
+            if (device < std::numeric_limits<int>::min() ||
+                device > std::numeric_limits<int>::max()) {
+                continue;
+            }
+            checkin.device_id = static_cast<int>(device);
+            by_card[card].push_back(checkin);
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument(
+                QStringLiteral("чекване %1 на карта %2: %3")
+                    .arg(row.value("id").to_text(), card, QString::fromUtf8(error.what()))
+                    .toStdString());
+        }
+    }
+    return by_card;
+}
+
+void print_run_start() {
+    Console::print(QString());
+    Console::print(QString(80, QChar('=')));
+    Console::print(QStringLiteral("DEBUG: Стартиране на класирането"));
+}
+
+} // namespace
+
+QString ClassificationRun::Report::title() const {
+    switch (kind) {
+    case Kind::Completed:
+        return QStringLiteral("Статистика");
+    case Kind::NoParticipants:
+        return QStringLiteral("Информация");
+    case Kind::Failed:
+        break;
+    }
+    return QStringLiteral("Грешка");
+}
+
+QString ClassificationRun::Report::message() const {
+    switch (kind) {
+    case Kind::Completed:
+        return outcome->summary_text();
+    case Kind::NoParticipants:
+        return QStringLiteral("Няма участници, отговарящи на критериите!");
+    case Kind::Failed:
+        break;
+    }
+    return QStringLiteral("Грешка при класиране: %1").arg(error);
+}
+
+ClassificationRun::ClassificationRun(DatabaseManager& db, const Clock& clock)
+    : db_(db), clock_(clock) {}
+
+ClassificationRun::Report ClassificationRun::run(const ClassificationRequest& request) {
+    print_run_start();
+    try {
+        return classify(request);
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        Console::print(QStringLiteral("DEBUG: Грешка при класиране: %1").arg(text));
+        return Report{Kind::Failed, std::nullopt, text};
+    }
+}
+
+ClassificationRun::Report ClassificationRun::classify(const ClassificationRequest& request) {
+    ClassificationInputs inputs;
+    inputs.participants = read_participants(db_, ClassificationEngine::filters_for(request));
+    Console::print(QStringLiteral("DEBUG: Намерени участници: %1").arg(inputs.participants.size()));
+    if (inputs.participants.empty()) {
+        return Report{Kind::NoParticipants, std::nullopt, QString()};
+    }
+    inputs.control_times = read_control_times(db_);
+    inputs.routes = read_routes(db_);
+    inputs.checkins_by_card = read_checkins(db_, request.route_option, inputs.participants);
+    ClassificationOutcome outcome = ClassificationEngine::classify(request, inputs, clock_);
+    classification_results_ = outcome.results;
+    return Report{Kind::Completed, std::move(outcome), QString()};
+}
+
+RouteChoice ClassificationRun::get_route_and_devices_for_participant(int age_group,
+                                                                     const QString& gender,
+                                                                     int route_option) const {
+    return RouteTable(read_routes(db_)).route_and_devices_for(route_option, age_group, gender);
+}
+
+ClassificationInputs ClassificationRun::read_inputs(DatabaseManager& db,
+                                                    const ClassificationRequest& request) {
+    ClassificationInputs inputs;
+    inputs.participants = read_participants(db, ClassificationEngine::filters_for(request));
+    inputs.control_times = read_control_times(db);
+    inputs.routes = read_routes(db);
+    inputs.checkins_by_card = read_checkins(db, request.route_option, inputs.participants);
+    return inputs;
+}
+
+} // namespace tarvik
