@@ -1,17 +1,29 @@
+#include "app/startup.h"
 #include "config.h"
+#include "gui/prompts.h"
+#include "gui/screen_factory.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    QApplication application(argc, argv);
+    // The folder tree beside the program comes before the failure guard: without it there is
+    // nothing to show a window for.
+    std::optional<tarvik::Config> config;
     try {
-        const tarvik::Config config(tarvik::Config::get_base_path());
-        std::printf("%s\n", qUtf8Printable(tarvik::path_to_qstring(config.BASE_DIR)));
-        return 0;
+        config.emplace(tarvik::Config::get_base_path());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    tarvik::WidgetPrompts prompts;
+    tarvik::StartupOptions options;
+    options.platform = tarvik::PlatformInfo::current();
+    options.prompts = &prompts;
+    options.screens = tarvik::default_screens();
+    options.config = &*config;
+    return tarvik::run_application(options);
 }

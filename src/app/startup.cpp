@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include "app/guarded.h"
+#include "app/main_interface.h"
+#include "app/main_window.h"
+#include "app/table_size_controller.h"
 #include "config.h"
 #include "gui/prompts.h"
 #include "utils/console.h"
@@ -14,12 +18,15 @@
 #include <QSerialPortInfo>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
 
 #ifndef _WIN32
@@ -417,6 +424,119 @@ void setup_exception_handling(const PlatformInfo& platform, Prompts& prompts) {
         hook_state().prompts = &prompts;
     }
     std::set_terminate(terminate_through_hook);
+}
+
+} // namespace tarvik
+
+namespace tarvik {
+
+namespace {
+
+void release_hook_prompts() {
+    std::lock_guard guard(hook_state().mutex);
+    hook_state().prompts = nullptr;
+}
+
+void wait_for_enter() {
+    Console::print(QStringLiteral("Натиснете Enter за изход..."));
+    // Tests and CI have no terminal on standard input: nothing could ever press Enter there.
+    if (isatty(STDIN_FILENO)) {
+        std::string ignored;
+        std::getline(std::cin, ignored);
+    }
+}
+
+int report_startup_failure(Prompts& prompts, const QString& kind, const QString& message) {
+    try {
+        Console::print(QStringLiteral("Критична грешка при стартиране: %1").arg(message));
+        Console::print(QStringLiteral("%1: %2").arg(kind, message));
+        try {
+            prompts.error(nullptr, QStringLiteral("Критична грешка"),
+                          QStringLiteral("Приложението не може да стартира:\n\n%1\n\nМоля, "
+                                         "проверете дали всички необходими файлове са налице.")
+                              .arg(message));
+        } catch (...) {
+            wait_for_enter();
+        }
+    } catch (const std::exception& inner) {
+        show_exception(error_kind(inner), QString::fromUtf8(inner.what()), QString());
+    } catch (...) {
+        show_exception(QStringLiteral("unknown"), QStringLiteral("неизвестна грешка"), QString());
+    }
+    return 1;
+}
+
+void save_on_close(RFIDMainInterface& app, TableSizeController& controller) {
+    try {
+        if (app.treeview != nullptr) {
+            controller.save_table_height(app.treeview);
+        } else {
+            controller.save_config();
+        }
+    } catch (...) {
+        // Closing never fails on the preferences.
+    }
+}
+
+int run_startup_steps(const StartupOptions& options) {
+    Prompts& prompts = *options.prompts;
+    setup_exception_handling(options.platform, prompts);
+
+    const fs::path user_folder = setup_application_paths(options.platform);
+    Console::print(QStringLiteral("📁 Директория за данни: %1").arg(path_to_qstring(user_folder)));
+
+    run_platform_check(options.platform.system);
+    const double scale = setup_display_scaling();
+
+    MainWindow window;
+    window.setWindowTitle(QStringLiteral("Tarvik за управление"));
+    window.setMinimumSize(static_cast<int>(900 * scale), static_cast<int>(550 * scale));
+
+    const QString family = setup_cyrillic_fonts(&window);
+    setup_button_looks(QApplication::font().family());
+    setup_icon(&window);
+
+    TableSizeController controller(nullptr, &window, user_folder, prompts);
+    auto app =
+        std::make_unique<RFIDMainInterface>(&window, *options.config, prompts, options.screens);
+    app->selected_font = family;
+    app->app_data_dir = user_folder;
+    app->scaling = scale;
+    app->attach_table_controller(&controller);
+    window.set_close_handler([&app, &controller] { save_on_close(*app, controller); });
+
+    Console::print(QStringLiteral("✅ Tarvik стартира успешно"));
+    Console::print(QStringLiteral("📏 Текущ мащаб: %1").arg(scale, 0, 'f', 1));
+    Console::print(
+        QStringLiteral("📏 Размер на таблицата: %1 реда").arg(controller.default_table_height));
+
+    window.show();
+    if (options.on_running) {
+        QTimer::singleShot(0, &window, [&options, &app, &window] {
+            guarded([&] { options.on_running(*app, window); })();
+        });
+    }
+    QApplication::exec();
+    // The reading thread ends before the object, its screens, the reader and the store go.
+    app.reset();
+    return 0;
+}
+
+} // namespace
+
+int run_application(const StartupOptions& options) {
+    int code = 1;
+    try {
+        code = run_startup_steps(options);
+    } catch (const std::exception& error) {
+        code = report_startup_failure(*options.prompts, error_kind(error),
+                                      QString::fromUtf8(error.what()));
+    } catch (...) {
+        code = report_startup_failure(*options.prompts, QStringLiteral("unknown"),
+                                      QStringLiteral("неизвестна грешка"));
+    }
+    release_hook_prompts();
+    return code;
 }
 
 } // namespace tarvik

@@ -1,0 +1,395 @@
+#include "app/main_interface.h"
+
+#include "app/guarded.h"
+#include "app/main_window.h"
+#include "app/table_size_controller.h"
+#include "config.h"
+#include "gui/classification_page.h"
+#include "gui/prompts.h"
+#include "gui/registration_page.h"
+#include "gui/serial_page.h"
+#include "gui/settings_page.h"
+#include "gui/start_page.h"
+#include "utils/console.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace tarvik {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kReadingPause(100);
+constexpr milliseconds kReadingErrorPause(1000);
+constexpr int kPollMilliseconds = 100;
+constexpr int kHandOverMilliseconds = 100;
+
+const QString kCardDetected = QStringLiteral("card_detected");
+
+DatabaseManager& store_or_new(DatabaseManager* given, std::unique_ptr<DatabaseManager>& owned,
+                              const Config& config) {
+    if (given != nullptr) {
+        return *given;
+    }
+    owned = std::make_unique<DatabaseManager>(config);
+    return *owned;
+}
+
+} // namespace
+
+RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& config_,
+                                     Prompts& prompts_, ScreenFactory screens, DatabaseManager* db_,
+                                     const Clock& clock)
+    : root(root_window), config(config_), prompts(prompts_),
+      db(store_or_new(db_, owned_db_, config_)), time_utils(Config::DEFAULT_TIMEZONE_OFFSET, clock),
+      processing_delay(Config::PROCESSING_DELAY), clock_(clock), screens_(std::move(screens)),
+      intake_(
+          clock, milliseconds(static_cast<int>(Config::PROCESSING_DELAY * 1000)),
+          [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
+          [this](const CardInfo& record) {
+              save_checkin(record.card_id, record.device_id, record.time_seconds, record);
+          }) {
+    root->setWindowTitle(QStringLiteral("🎯 Tarvik за Управление"));
+    center_window();
+    time_utils.set_reference_date(clock.now());
+    create_interface();
+    process_message_queue();
+    start_auto_reading();
+    root->set_close_handler([this] { on_closing(); });
+}
+
+RFIDMainInterface::~RFIDMainInterface() {
+    stop_auto_reading();
+    // The screens hold this object; they go first, and the reader must not call back into the
+    // COM port screen once it is gone.
+    rfid_reader.set_error_callback({});
+    delete notebook;
+    notebook = nullptr;
+}
+
+void RFIDMainInterface::center_window() {
+    if (root->layout() != nullptr) {
+        root->layout()->activate();
+    }
+    root->resize(1000, 600);
+    const QScreen* screen =
+        root->screen() != nullptr ? root->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QSize size = screen->size();
+        root->move(size.width() / 2 - 500, size.height() / 2 - 300);
+    }
+}
+
+void RFIDMainInterface::create_interface() {
+    auto* central = new QWidget(root);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 5);
+    notebook = new QTabWidget(central);
+    notebook->setObjectName(QStringLiteral("notebook"));
+    layout->addWidget(notebook);
+    root->setCentralWidget(central);
+
+    serial_tab = screens_.serial(notebook, *this);
+    registration_tab = screens_.registration(notebook, *this);
+    start_tab = screens_.start(notebook, *this);
+    classification_tab = screens_.classification(notebook, *this);
+    settings_tab = screens_.settings(notebook, *this);
+
+    notebook->addTab(serial_tab, QStringLiteral("🔌 COM Порт"));
+    notebook->addTab(registration_tab, QStringLiteral("👥 Регистрация"));
+    notebook->addTab(start_tab, QStringLiteral("🚀 Старт"));
+    notebook->addTab(classification_tab, QStringLiteral("🏆 Класиране"));
+    notebook->addTab(settings_tab, QStringLiteral("⚙️ Настройки"));
+
+    add_table_size_controls_to_settings();
+    layout->activate();
+}
+
+void RFIDMainInterface::refresh_all_data() {
+    try {
+        registration_tab->refresh_users();
+        start_tab->refresh_start_groups();
+        settings_tab->refresh_control_times();
+        settings_tab->refresh_settlements();
+        settings_tab->refresh_route_view();
+        card_sync_cache.clear();
+    } catch (const std::exception& error) {
+        Console::print(
+            QStringLiteral("Грешка при обновяване: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void RFIDMainInterface::on_closing() {
+    try {
+        auto_reading_enabled = false;
+        stop_auto_reading();
+        rfid_reader.disconnect();
+        db.close();
+    } catch (const std::exception& error) {
+        Console::print(
+            QStringLiteral("Грешка при затваряне: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+// --- the intake -------------------------------------------------------------------------------
+
+void RFIDMainInterface::start_auto_reading() {
+    if (reading_thread_.joinable()) {
+        return;
+    }
+    reading_thread_ = std::jthread([this](std::stop_token stop) { reading_loop(stop); });
+}
+
+void RFIDMainInterface::stop_auto_reading() {
+    if (!reading_thread_.joinable()) {
+        return;
+    }
+    reading_thread_.request_stop();
+    { std::lock_guard guard(pause_mutex_); }
+    pause_wake_.notify_all();
+    reading_thread_.join();
+}
+
+bool RFIDMainInterface::reading_thread_running() const {
+    return reading_thread_.joinable();
+}
+
+void RFIDMainInterface::pause_reading(std::stop_token& stop, milliseconds duration) {
+    std::unique_lock guard(pause_mutex_);
+    pause_wake_.wait_for(guard, stop, duration, [] { return false; });
+}
+
+void RFIDMainInterface::reading_loop(std::stop_token stop) {
+    while (!stop.stop_requested() && auto_reading_enabled) {
+        try {
+            const QByteArray bytes = rfid_reader.read_available(RFIDReader::intake_chunk);
+            if (!bytes.isEmpty()) {
+                process_serial_data(bytes);
+            }
+            pause_reading(stop, kReadingPause);
+        } catch (const std::exception& error) {
+            if (debug_mode()) {
+                Console::print(QStringLiteral("Грешка в нишката за четене: %1")
+                                   .arg(QString::fromUtf8(error.what())));
+            }
+            pause_reading(stop, kReadingErrorPause);
+        }
+    }
+}
+
+bool RFIDMainInterface::on_ui_thread() const {
+    return QThread::currentThread() == thread();
+}
+
+QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
+    const SerialIntake::Result result = intake_.process_serial_data(raw_data);
+    route_detections(result.accepted_detections);
+    return result.parsed_cards;
+}
+
+void RFIDMainInterface::process_single_line(const QString& line) {
+    route_detections(intake_.process_single_line(line).accepted_detections);
+}
+
+void RFIDMainInterface::route_detections(const QStringList& card_uids) {
+    if (card_uids.isEmpty()) {
+        return;
+    }
+    if (on_ui_thread()) {
+        for (const QString& uid : card_uids) {
+            route_detection(uid);
+        }
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, card_uids] {
+            for (const QString& uid : card_uids) {
+                guarded([this, &uid] { route_detection(uid); })();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void RFIDMainInterface::route_detection(const QString& card_uid) {
+    serial_tab->display_card_in_ui(card_uid, QStringLiteral("Карта прочетена"));
+    switch (notebook->currentIndex()) {
+    case RegistrationPageIndex:
+        card_usage_mode = QStringLiteral("registration");
+        hand_over(card_usage_mode, card_uid);
+        break;
+    case ClassificationPageIndex:
+        card_usage_mode = QStringLiteral("classification");
+        hand_over(card_usage_mode, card_uid);
+        break;
+    default:
+        message_queue.put(kCardDetected, card_uid);
+        break;
+    }
+}
+
+void RFIDMainInterface::hand_over(const QString& mode, const QString& card_uid) {
+    if (mode == QStringLiteral("registration")) {
+        RegistrationPage* target = registration_tab;
+        QTimer::singleShot(kHandOverMilliseconds, target,
+                           guarded([target, card_uid] { target->auto_fill_card_uid(card_uid); }));
+    } else if (mode == QStringLiteral("classification")) {
+        ClassificationPage* target = classification_tab;
+        QTimer::singleShot(kHandOverMilliseconds, target, guarded([target, card_uid] {
+                               target->process_card_for_classification(card_uid);
+                           }));
+    }
+}
+
+void RFIDMainInterface::process_message_queue() {
+    try {
+        while (const std::optional<MessageQueue::Event> event = message_queue.get_nowait()) {
+            if (event->first == kCardDetected) {
+                hand_over(card_usage_mode, event->second);
+            }
+        }
+    } catch (const std::exception& error) {
+        Console::print(QStringLiteral("Грешка при обработка на опашка: %1")
+                           .arg(QString::fromUtf8(error.what())));
+    }
+    QTimer::singleShot(kPollMilliseconds, this, [this] { process_message_queue(); });
+}
+
+std::optional<bool> RFIDMainInterface::save_checkin(const QString& card_uid, std::int64_t device_id,
+                                                    std::int64_t time_seconds,
+                                                    const CardInfo& card_info) {
+    if (card_uid.isEmpty() || time_seconds < 0) {
+        return std::nullopt;
+    }
+    if (!db.save_checkin(card_uid, device_id, time_seconds, card_info, route_option)) {
+        return false;
+    }
+    drop_sync_cache_entry(card_uid);
+    return true;
+}
+
+void RFIDMainInterface::drop_sync_cache_entry(const QString& card_uid) {
+    // The cache belongs to the UI thread; a drop posted after the commit is always in time: a
+    // read that raced with the write either saw the new row or has its entry dropped now.
+    if (on_ui_thread()) {
+        card_sync_cache.erase(card_uid);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, card_uid] { card_sync_cache.erase(card_uid); }, Qt::QueuedConnection);
+}
+
+// --- the table-size row -----------------------------------------------------------------------
+
+void RFIDMainInterface::add_table_size_controls_to_settings() {
+    auto* strip = new QWidget(settings_tab);
+    strip->setObjectName(QStringLiteral("table_size_strip"));
+    settings_tab->page_layout()->addWidget(strip);
+    create_compact_size_controls(strip);
+}
+
+void RFIDMainInterface::create_compact_size_controls(QWidget* strip) {
+    auto* column = new QVBoxLayout(strip);
+    column->setContentsMargins(5, 2, 5, 2);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout();
+    column->addLayout(row);
+
+    QFont bold(QStringLiteral("Arial"), 8);
+    bold.setBold(true);
+    auto* title = new QLabel(QStringLiteral("📏 Размер:"), strip);
+    title->setFont(bold);
+    row->addWidget(title);
+
+    const int char_width = strip->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    auto make_button = [&](const QString& text, const char* name) {
+        auto* button = new QPushButton(text, strip);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setProperty("look", "resize");
+        button->setFixedWidth(char_width * 2 + 16);
+        return button;
+    };
+    btn_table_down = make_button(QStringLiteral("−"), "btn_table_down");
+    row->addWidget(btn_table_down);
+    current_size_label = new QLabel(strip);
+    current_size_label->setObjectName(QStringLiteral("current_size_label"));
+    current_size_label->setFont(bold);
+    current_size_label->setAlignment(Qt::AlignCenter);
+    current_size_label->setMinimumWidth(char_width * 2);
+    row->addWidget(current_size_label);
+    btn_table_up = make_button(QStringLiteral("+"), "btn_table_up");
+    row->addWidget(btn_table_up);
+    btn_table_save = make_button(QStringLiteral("💾"), "btn_table_save");
+    row->addWidget(btn_table_save);
+    row->addStretch(1);
+
+    auto* hint = new QLabel(QStringLiteral("(брой редове)"), strip);
+    hint->setFont(QFont(QStringLiteral("Arial"), 7));
+    hint->setStyleSheet(QStringLiteral("color: grey;"));
+    hint->setAlignment(Qt::AlignLeft);
+    column->addWidget(hint);
+
+    connect(btn_table_down, &QPushButton::clicked, this,
+            guarded([this] { decrease_table_size(); }));
+    connect(btn_table_up, &QPushButton::clicked, this, guarded([this] { increase_table_size(); }));
+    connect(btn_table_save, &QPushButton::clicked, this,
+            guarded([this] { save_current_table_size(); }));
+}
+
+void RFIDMainInterface::attach_table_controller(TableSizeController* controller) {
+    table_controller = controller;
+    get_table_controller = [controller] { return controller; };
+    if (controller != nullptr && current_size_label != nullptr) {
+        current_size_label->setText(QString::number(controller->default_table_height));
+    }
+}
+
+void RFIDMainInterface::step_table_size(int delta) {
+    if (table_controller == nullptr || !table_controller->step_within_limits(delta)) {
+        return;
+    }
+    update_all_table_sizes();
+    current_size_label->setText(QString::number(table_controller->default_table_height));
+}
+
+void RFIDMainInterface::decrease_table_size() {
+    step_table_size(-2);
+}
+
+void RFIDMainInterface::increase_table_size() {
+    step_table_size(2);
+}
+
+void RFIDMainInterface::update_all_table_sizes() {
+    // No screen offers a table that follows the preference yet; the height is shown, stored
+    // and read back.
+}
+
+void RFIDMainInterface::save_current_table_size() {
+    if (table_controller == nullptr) {
+        return;
+    }
+    const int rows = table_controller->default_table_height;
+    const std::optional<QString> error = table_controller->save_config(rows, root->size());
+    if (error) {
+        prompts.error(root, QStringLiteral("Грешка"),
+                      QStringLiteral("Грешка при запазване на конфигурация: %1").arg(*error));
+        return;
+    }
+    prompts.information(root, QStringLiteral("Информация"),
+                        QStringLiteral("✅ Размерът на таблицата (%1 реда) е запазен!").arg(rows));
+}
+
+} // namespace tarvik
