@@ -54,8 +54,7 @@ RFIDReader::RFIDReader(QString port, int baudrate, double timeout, double write_
 
 RFIDReader::~RFIDReader() {
     is_reading_ = false;
-    { std::lock_guard guard(loop_mutex_); }
-    loop_wake_.notify_all();
+    wake_loop();
     join_loop_thread();
     std::lock_guard guard(lock_);
     close_port_quietly_locked();
@@ -227,8 +226,7 @@ bool RFIDReader::connect(const QString& port) {
 void RFIDReader::disconnect() {
     std::lock_guard guard(lock_);
     is_reading_ = false;
-    { std::lock_guard wake(loop_mutex_); }
-    loop_wake_.notify_all();
+    wake_loop();
     sleep_for(timing_.disconnect_pause);
     if (serial_conn_) {
         _safe_error_callback(QStringLiteral("🔄 Прекъсване на връзката с %1").arg(port()));
@@ -449,10 +447,25 @@ bool RFIDReader::pause_while_reading(milliseconds duration) {
     return !loop_wake_.wait_for(guard, duration, [this] { return !is_reading_; });
 }
 
+void RFIDReader::wake_loop() {
+    {
+        // Taking the mutex orders the cleared flag before the loop's next look at it.
+        std::lock_guard guard(loop_mutex_);
+    }
+    loop_wake_.notify_all();
+}
+
 void RFIDReader::join_loop_thread() {
-    std::lock_guard guard(loop_mutex_);
-    if (read_thread_.joinable() && read_thread_.get_id() != std::this_thread::get_id()) {
-        read_thread_.join();
+    std::thread finished;
+    {
+        std::lock_guard guard(thread_mutex_);
+        if (read_thread_.get_id() == std::this_thread::get_id()) {
+            return;
+        }
+        finished = std::move(read_thread_);
+    }
+    if (finished.joinable()) {
+        finished.join();
     }
 }
 
@@ -462,16 +475,13 @@ void RFIDReader::start_reading(DataCallback callback) {
         data_callback_ = std::move(callback);
     }
     is_reading_ = true;
-    if (loop_alive_) {
-        return;
-    }
     {
-        std::lock_guard guard(loop_mutex_);
+        std::lock_guard guard(thread_mutex_);
+        if (loop_alive_ || read_thread_.get_id() == std::this_thread::get_id()) {
+            return;
+        }
         if (read_thread_.joinable()) {
-            if (read_thread_.get_id() == std::this_thread::get_id()) {
-                return; // the loop itself asks again; it is still running
-            }
-            read_thread_.join();
+            read_thread_.join(); // a loop that has ended; joining it cannot wait long
         }
         loop_alive_ = true;
         read_thread_ = std::thread([this] { _reading_loop(); });
@@ -482,8 +492,7 @@ void RFIDReader::start_reading(DataCallback callback) {
 void RFIDReader::stop_reading() {
     _safe_error_callback(QStringLiteral("🔄 Спиране на четене..."));
     is_reading_ = false;
-    { std::lock_guard guard(loop_mutex_); }
-    loop_wake_.notify_all();
+    wake_loop();
     sleep_for(timing_.stop_reading_pause);
 }
 
@@ -498,9 +507,11 @@ void RFIDReader::_reading_loop() {
                 _safe_error_callback(QStringLiteral("📡 Четене... (%1)").arg(passes));
             }
             if (errors >= max_consecutive_errors) {
-                _safe_error_callback(QStringLiteral("⚠️ Твърде много грешки (%1), спиране на "
-                                                    "четенето")
-                                         .arg(errors));
+                _safe_error_callback(
+                    QStringLiteral(
+                        "⚠️ Твърде много грешки (%1), спиране на "
+                        "четенето")
+                        .arg(errors));
                 _handle_connection_lost();
                 break;
             }
@@ -570,11 +581,13 @@ RFIDReader::LoopStep RFIDReader::loop_pass_locked(int& errors) {
             bad_card_detected_ = false;
         } catch (const std::exception& error) {
             ++bad_card_counter_;
-            report_failure(QStringLiteral("⚠️ Грешка при обработка на карта (опит %1): "
-                                          "%2")
-                               .arg(bad_card_counter_)
-                               .arg(error_text(error)),
-                           QStringLiteral("reading loop"));
+            report_failure(
+                QStringLiteral(
+                    "⚠️ Грешка при обработка на карта (опит %1): "
+                    "%2")
+                    .arg(bad_card_counter_)
+                    .arg(error_text(error)),
+                QStringLiteral("reading loop"));
             try {
                 serial_conn_->discard_input();
             } catch (...) {

@@ -147,6 +147,7 @@ private:
     // Sleeps, waking early when the own loop is told to stop; false when it was.
     bool pause_while_reading(std::chrono::milliseconds duration);
     void join_loop_thread();
+    void wake_loop();
     SerialSettings line_settings() const;
 
     enum class LoopStep { go_on, lost, give_up };
@@ -179,8 +180,9 @@ private:
 
     std::atomic<bool> is_reading_{false};
     std::atomic<bool> loop_alive_{false};
-    std::mutex loop_mutex_; // guards read_thread_ and the wake-up of the loop's pauses
+    std::mutex loop_mutex_; // the wake-up of the own loop's pauses
     std::condition_variable loop_wake_;
+    std::mutex thread_mutex_; // guards read_thread_; the loop thread itself never takes it
     std::thread read_thread_;
 };
 

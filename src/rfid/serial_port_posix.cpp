@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +78,14 @@ void PosixSerialPort::open(const std::string& name, const SerialSettings& settin
 }
 
 int PosixSerialPort::open_fd() const {
+    // Whatever is plainly no device (a file, a folder, a pipe) is refused without being opened.
+    struct stat entry {};
+    if (::stat(name_.c_str(), &entry) != 0) {
+        fail("could not open port", errno);
+    }
+    if (!S_ISCHR(entry.st_mode)) {
+        throw SerialError("could not open port " + name_ + ": not a serial port");
+    }
     // Never created, never made the controlling terminal, never blocked on the carrier line.
     const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -380,8 +381,9 @@ TEST_F(ReaderTest, TheOwnLoopHandsOnBytesAndGivesUpOnAnUnpluggedReader) {
     ASSERT_TRUE(log_.wait_for("⏹️ Четенето спря"));
     const QStringList messages = log_.messages();
     EXPECT_THAT(messages, Contains("🔄 Стартиране на четене..."));
-    EXPECT_THAT(messages, Contains("⚠️ Твърде много грешки (5), спиране на "
-                                   "четенето"));
+    EXPECT_THAT(messages,
+                Contains("⚠️ Твърде много грешки (5), спиране на "
+                         "четенето"));
     EXPECT_THAT(messages, Contains("🔄 Опит за възстановяване на връзката..."));
     EXPECT_EQ(messages.filter("❌ Грешка при свързване (Serial): ").size(), 3);
     EXPECT_THAT(messages, Contains("❌ Неуспешно възстановяване на връзката"));
@@ -411,6 +413,23 @@ TEST_F(ReaderTest, TheOwnLoopReconnectsAfterALongSilence) {
     EXPECT_THAT(messages, Contains("✅ Връзката е възстановена"));
     EXPECT_TRUE(reader_.is_connected());
     EXPECT_EQ(fake.program_handles(), 1);
+}
+
+TEST(ReaderLifetime, DestroyingTheReaderEndsItsLoopAndClosesThePort) {
+    FakeReader fake;
+    ReaderTiming timing = fast_timing();
+    timing.loop_idle = 200ms;
+    auto reader = std::make_unique<RFIDReader>();
+    reader->set_timing(timing);
+    ASSERT_TRUE(reader->connect(fake.port_name()));
+    reader->start_reading([](const QByteArray&) {});
+    std::this_thread::sleep_for(50ms);
+    auto destroyed = std::async(std::launch::async, [&] { reader.reset(); });
+    if (destroyed.wait_for(5s) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader's destructor hangs";
+        std::abort();
+    }
+    EXPECT_EQ(fake.program_handles(), 0);
 }
 
 TEST_F(ReaderTest, ResetReopensTheStoredPort) {
