@@ -229,9 +229,12 @@ void FileUtils::ensure_current_db_symlink(const Config& config) {
         }
         Console::print(QStringLiteral("✅ Създаден е symlink/копие за текущата база данни"));
     } catch (const std::exception& failure) {
-        Console::print(QStringLiteral("⚠️ Не може да се създаде symlink за базата данни: "
-                                      "%1")
-                           .arg(QString::fromUtf8(failure.what())));
+        Console::print(
+            QStringLiteral(
+                "⚠️ Не може да се създаде symlink за базата "
+                "данни: "
+                "%1")
+                .arg(QString::fromUtf8(failure.what())));
     }
 }
 

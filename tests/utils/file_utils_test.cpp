@@ -1,5 +1,6 @@
 #include "support/printers.h"
 #include "support/temp_folder.h"
+#include "test_files.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
 
@@ -15,16 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using test::read_bytes;
+using test::write_bytes;
 
 // Sets an environment variable (or removes it) for the lifetime of the object.
 class EnvOverride {

@@ -1,0 +1,80 @@
+#include "utils/pdf_renderer.h"
+
+#include "config.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+constexpr double kScale = PdfTextMetrics::kDevicePerPoint;
+
+[[noreturn]] void fail(const std::filesystem::path& file, const QString& reason) {
+    throw std::runtime_error(QStringLiteral("Не може да се запише PDF файлът %1: %2")
+                                 .arg(path_to_qstring(file), reason)
+                                 .toStdString());
+}
+
+QRectF scaled(const QRectF& rect) {
+    return QRectF(rect.x() * kScale, rect.y() * kScale, rect.width() * kScale,
+                  rect.height() * kScale);
+}
+
+void draw_page(QPainter& painter, const PdfPage& page, const PdfTextMetrics& metrics) {
+    for (const PlacedFill& fill : page.fills) {
+        painter.fillRect(scaled(fill.rect), fill.colour);
+    }
+    for (const PlacedLine& line : page.lines) {
+        painter.setPen(QPen(line.colour, line.width_pt * kScale));
+        painter.drawLine(QLineF(line.line.p1() * kScale, line.line.p2() * kScale));
+    }
+    for (const PlacedText& text : page.texts) {
+        painter.setFont(metrics.font(text.bold, text.size_pt));
+        painter.setPen(text.colour);
+        painter.drawText(text.baseline * kScale, text.text);
+    }
+}
+
+} // namespace
+
+void PdfRenderer::write(const std::vector<PdfPage>& pages, const PdfTextMetrics& metrics,
+                        const std::filesystem::path& file) {
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path());
+    }
+    QSaveFile output(path_to_qstring(file));
+    if (!output.open(QIODevice::WriteOnly)) {
+        fail(file, output.errorString());
+    }
+    {
+        QPdfWriter writer(&output);
+        writer.setResolution(static_cast<int>(PdfTextMetrics::kDeviceDpi));
+        writer.setCreator(QStringLiteral("Tarvik"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(10, 10, 5, 10), QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            output.cancelWriting();
+            fail(file, QStringLiteral("PDF файлът не може да бъде започнат"));
+        }
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0 && !writer.newPage()) {
+                painter.end();
+                output.cancelWriting();
+                fail(file, QStringLiteral("нова страница не може да бъде добавена"));
+            }
+            draw_page(painter, pages[i], metrics);
+        }
+        painter.end();
+    }
+    if (!output.commit()) {
+        fail(file, output.errorString());
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,60 @@
+#include "pdf_tools.h"
+
+#include "config.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace tarvik::test {
+
+namespace {
+
+QString run(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+bool PdfTools::available() {
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
+           !QStandardPaths::findExecutable("pdffonts").isEmpty() &&
+           !QStandardPaths::findExecutable("pdfinfo").isEmpty();
+}
+
+QString PdfTools::text(const std::filesystem::path& pdf, std::optional<int> page) {
+    QStringList arguments = {"-layout", "-enc", "UTF-8"};
+    if (page) {
+        arguments << "-f" << QString::number(*page) << "-l" << QString::number(*page);
+    }
+    arguments << path_to_qstring(pdf) << "-";
+    return run("pdftotext", arguments);
+}
+
+std::vector<PdfTools::Font> PdfTools::fonts(const std::filesystem::path& pdf) {
+    std::vector<Font> fonts;
+    const QStringList lines = run("pdffonts", {path_to_qstring(pdf)}).split('\n');
+    // name, type (may hold a space), encoding, emb, sub, uni, object, ID
+    static const QRegularExpression kLine(
+        R"(^(\S+)\s+.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
+    for (const QString& line : lines.mid(2)) {
+        const QRegularExpressionMatch match = kLine.match(line);
+        if (match.hasMatch()) {
+            fonts.push_back({match.captured(1), match.captured(2) == "yes"});
+        }
+    }
+    return fonts;
+}
+
+int PdfTools::pages(const std::filesystem::path& pdf) {
+    static const QRegularExpression kPages(R"(Pages:\s+(\d+))");
+    const QRegularExpressionMatch match = kPages.match(run("pdfinfo", {path_to_qstring(pdf)}));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace tarvik::test
