@@ -361,8 +361,14 @@ TEST_F(ReaderTest, ConnectingWhileConnectedMovesToTheNewPort) {
 }
 
 TEST_F(ReaderTest, TheOwnLoopHandsOnBytesAndGivesUpOnAnUnpluggedReader) {
+    // Connected through a device link that goes away with the reader, as udev's links do, so
+    // that no other test's new pseudo-terminal can take the freed name.
+    test::TempFolder dev;
+    const auto link = dev / "ttyUSB0";
     auto fake = std::make_unique<FakeReader>();
-    connect_fake(*fake);
+    std::filesystem::create_symlink(fake->port_name().toStdString(), link);
+    ASSERT_TRUE(reader_.connect(QString::fromStdString(link.string())));
+    log_.clear();
     std::atomic<int> lost{0};
     reader_.set_connection_lost_callback([&] { ++lost; });
     std::mutex mutex;
@@ -377,6 +383,7 @@ TEST_F(ReaderTest, TheOwnLoopHandsOnBytesAndGivesUpOnAnUnpluggedReader) {
         return delivered == "CARD_DETECTED:04A1B2C3\r\n";
     }));
 
+    std::filesystem::remove(link);
     fake->unplug();
     ASSERT_TRUE(log_.wait_for("⏹️ Четенето спря"));
     const QStringList messages = log_.messages();
@@ -413,6 +420,39 @@ TEST_F(ReaderTest, TheOwnLoopReconnectsAfterALongSilence) {
     EXPECT_THAT(messages, Contains("✅ Връзката е възстановена"));
     EXPECT_TRUE(reader_.is_connected());
     EXPECT_EQ(fake.program_handles(), 1);
+}
+
+TEST_F(ReaderTest, TheOwnLoopSkipsACardItCannotHandle) {
+    FakeReader fake;
+    connect_fake(fake);
+    reader_.start_reading([](const QByteArray&) { throw std::runtime_error("bad card"); });
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        fake.send_line("CARD_DETECTED:04A1B2C3");
+        ASSERT_TRUE(log_.wait_for(
+            QString(
+                "⚠️ Грешка при обработка на карта (опит %1): bad "
+                "card")
+                .arg(attempt)));
+    }
+    ASSERT_TRUE(log_.wait_for("⚠️ Проблемна карта - пропускам"));
+    const QVariantMap status = reader_.connection_status();
+    EXPECT_TRUE(status.value("bad_card_detected").toBool());
+    EXPECT_EQ(status.value("bad_card_counter").toInt(), 0);
+    EXPECT_TRUE(status.value("reading").toBool());
+
+    reader_.stop_reading();
+    ASSERT_TRUE(log_.wait_for("⏹️ Четенето спря"));
+    EXPECT_TRUE(reader_.is_connected()) << "stopping the loop leaves the port open";
+}
+
+TEST_F(ReaderTest, DebugModeReportsEachChunkOfAOneShotRead) {
+    FakeReader fake;
+    fake.set_reply("READ", {"CARD_", "DETECTED:04A1B2C3\n"}, 50ms);
+    connect_fake(fake);
+    reader_.set_debug_mode(true);
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\n"));
+    EXPECT_THAT(log_.messages(), Contains("📥 Прочетени 5 байта"));
+    EXPECT_THAT(log_.messages(), Contains("📥 Прочетени 18 байта"));
 }
 
 TEST(ReaderLifetime, DestroyingTheReaderEndsItsLoopAndClosesThePort) {

@@ -59,7 +59,9 @@ public:
     void set_silent(bool silent);
 
     // Closes the master side: to the program it looks like a reader pulled out of the USB port.
-    // The device name disappears; sending does nothing afterwards.
+    // The device name disappears; sending does nothing afterwards. Tests run in parallel
+    // processes, so the freed name may soon belong to another test's fake: a test that needs the
+    // name to stay dead connects through a symbolic link of its own and removes it on unplugging.
     void unplug();
     bool unplugged() const { return unplugged_; }
 
