@@ -61,7 +61,8 @@ void Win32SerialPort::open(const std::string& name, const SerialSettings& settin
     name_ = name;
     settings_ = settings;
     // The device namespace reaches COM10 and above; OPEN_EXISTING never creates a file.
-    const std::wstring path = L"\\\\.\\" + widen(name);
+    const std::wstring wide_name = widen(name);
+    const std::wstring path = wide_name.rfind(L"\\\\", 0) == 0 ? wide_name : L"\\\\.\\" + wide_name;
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

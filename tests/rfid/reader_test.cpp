@@ -233,7 +233,7 @@ TEST_F(ReaderTest, APortThatIsNotATerminalIsRefusedAndLeftAlone) {
     const auto file = folder / "rfid_database.db";
     std::ofstream(file) << "keep me";
     const auto missing = folder / "Няма намерени COM портове";
-    for (const auto& path : {file, folder.path(), missing}) {
+    for (const auto& path : {file, folder.path(), missing, std::filesystem::path("/dev/null")}) {
         SCOPED_TRACE(path.string());
         log_.clear();
         const QString name = QString::fromStdString(path.string());
