@@ -56,7 +56,13 @@ public:
         }
     }
     size_t page_count() const { return pages_.size(); }
-    std::vector<PdfPage> finish() { return std::move(pages_); }
+    // A page that a final break opened and nothing filled is not kept.
+    std::vector<PdfPage> finish() {
+        while (pages_.size() > 1 && pages_.back().empty()) {
+            pages_.pop_back();
+        }
+        return std::move(pages_);
+    }
 
 private:
     std::vector<PdfPage> pages_;
