@@ -1,0 +1,371 @@
+#include "app/main_interface.h"
+#include "app/main_window.h"
+#include "config.h"
+#include "fake_reader.h"
+#include "gui/recording_pages.h"
+#include "gui/serial_tab.h"
+#include "prompts_script.h"
+#include "support/printers.h"
+#include "support/temp_folder.h"
+#include "utils/console.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReader;
+using test::ScriptedPrompts;
+using test::wait_until;
+using Kind = test::ScriptedPrompts::Kind;
+
+ReaderTiming quick_timing() {
+    ReaderTiming timing;
+    timing.connect_settle = 20ms;
+    timing.reopen_pause = 10ms;
+    timing.disconnect_pause = 5ms;
+    timing.test_reply_wait = 150ms;
+    timing.read_poll = 10ms;
+    return timing;
+}
+
+class SerialTabTest : public ::testing::Test {
+protected:
+    SerialTabTest()
+        : previous_enumerator(RFIDReader::set_port_enumerator([this] { return ports; })),
+          config(folder.path()), db(config) {
+        app = std::make_unique<RFIDMainInterface>(
+            &window, config, prompts, test::recording_screens(journal, true), &db, clock);
+        app->rfid_reader.set_timing(quick_timing());
+        tab = static_cast<SerialTab*>(app->serial_tab);
+        tab->restart_pause = 10ms;
+        tab->manual_read_timeout = 0.3;
+    }
+
+    ~SerialTabTest() override {
+        app.reset();
+        RFIDReader::set_port_enumerator(previous_enumerator);
+    }
+
+    void click(const char* name) {
+        auto* button = tab->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    void connect_to(FakeReader& fake) {
+        ports = {fake.port_name()};
+        click("refresh_ports_button");
+        tab->port_listbox->setCurrentRow(0);
+        click("connect_button");
+        ASSERT_TRUE(app->rfid_reader.is_connected());
+    }
+
+    int log_count(const QString& fragment) const {
+        return static_cast<int>(tab->status_text->toPlainText().count(fragment));
+    }
+
+    DbRows checkins(const QString& card) { return db.get_checkins_by_card(card); }
+
+    bool wait_for_rows(const QString& card, int count) {
+        return wait_until([&] { return static_cast<int>(checkins(card).size()) == count; });
+    }
+
+    QStringList ports;
+    RFIDReader::PortEnumerator previous_enumerator;
+    test::TempFolder folder;
+    ManualClock clock;
+    Config config;
+    DatabaseManager db;
+    ScriptedPrompts prompts;
+    test::Journal journal;
+    MainWindow window;
+    std::unique_ptr<RFIDMainInterface> app;
+    SerialTab* tab = nullptr;
+};
+
+TEST_F(SerialTabTest, NoPortsListsOneLineThatFailsToConnect) {
+    EXPECT_EQ(tab->port_listbox->count(), 1);
+    EXPECT_EQ(tab->port_listbox->item(0)->text(), QStringLiteral("Няма намерени COM портове"));
+    EXPECT_EQ(log_count(QStringLiteral("] Няма намерени COM портове\n")), 1);
+
+    click("connect_button");
+    EXPECT_EQ(prompts.summary(), QStringList{"warning: Предупреждение / Моля, изберете COM порт!"});
+
+    prompts.clear();
+    tab->port_listbox->setCurrentRow(0);
+    click("connect_button");
+    EXPECT_EQ(prompts.summary(),
+              QStringList{"error: Грешка / Неуспешно свързване с Няма намерени COM портове"});
+    EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
+
+    // Several ports are listed in text order; one port uses the same count form.
+    ports = {"/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyUSB10"};
+    click("refresh_ports_button");
+    EXPECT_EQ(tab->port_listbox->item(0)->text(), QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(tab->port_listbox->item(2)->text(), QStringLiteral("/dev/ttyUSB10"));
+    ports = {"/dev/ttyUSB0"};
+    click("refresh_ports_button");
+    EXPECT_EQ(log_count(QStringLiteral("] Намерени 1 COM порта\n")), 1);
+}
+
+TEST_F(SerialTabTest, CheckinsFromTheReaderBecomeRowsAndDetectionsAreShown) {
+    FakeReader fake;
+    connect_to(fake);
+    EXPECT_EQ(tab->connection_status->text(),
+              QStringLiteral("✅ Свързан: %1").arg(fake.port_name()));
+    EXPECT_TRUE(tab->connection_status->styleSheet().contains(QStringLiteral("green")));
+    EXPECT_EQ(tab->auto_read_status->text(), QStringLiteral("Автоматично четене: ✅ Включено"));
+    EXPECT_EQ(log_count(QStringLiteral("Свързан с COM порт: %1").arg(fake.port_name())), 1);
+
+    fake.send_line("CHECKIN_FULL:04A1B2C3:13:3600:1700000000:7:S");
+    fake.send_line("CHECKIN_FULL:04A1B2C3:14:5400:0:8:I");
+    fake.send_line("CHECKIN_FULL:04A1B2C3:15:7200:0:9");
+    fake.send_line("CHECKIN_FULL:04A1B2C3:1:4000:0:7:C");
+    ASSERT_TRUE(wait_for_rows("04A1B2C3", 4));
+    struct Expected {
+        std::int64_t device;
+        QString type;
+        QString description;
+        bool start, final, intermediate;
+    };
+    const std::vector<Expected> expected = {
+        {13, "S", "Устройство за старт (13)", true, false, false},
+        {1, "C", "Контролна точка 1", false, false, false},
+        {14, "I", "Устройство за междинен финал (14)", false, false, true},
+        {15, "C", "Устройство за финал", false, true, false},
+    };
+    const DbRows rows = checkins("04A1B2C3");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].device);
+        const DbRow& row = rows[i];
+        EXPECT_EQ(row["device_id"].to_int(), expected[i].device);
+        EXPECT_EQ(row["checkpoint_type"].to_text(), expected[i].type);
+        EXPECT_EQ(row["device_description"].to_text(), expected[i].description);
+        EXPECT_EQ(row["is_start_checkpoint"].to_bool(), expected[i].start);
+        EXPECT_EQ(row["is_final_checkpoint"].to_bool(), expected[i].final);
+        EXPECT_EQ(row["is_intermediate_final"].to_bool(), expected[i].intermediate);
+        EXPECT_EQ(row["route_option"].to_int(), 1);
+    }
+
+    // The same card and device again: the row is updated, not doubled.
+    fake.send_line("CHECKIN_FULL:04A1B2C3:1:4100:0:7:C");
+    ASSERT_TRUE(wait_until([&] {
+        for (const DbRow& row : checkins("04A1B2C3")) {
+            if (row["device_id"].to_int() == 1 && row["time_in_seconds"].to_int() == 4100) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(checkins("04A1B2C3").size(), 4u);
+
+    // A line split across two reads is handled once.
+    fake.send("CHECKIN_FULL:5EED0001:2:");
+    std::this_thread::sleep_for(250ms);
+    fake.send("300:0:1:C\r\n");
+    ASSERT_TRUE(wait_for_rows("5EED0001", 1));
+
+    // A detection shows the card with its participant; a repeat within 0.5 s is ignored.
+    User user(QStringLiteral("CAFE0001"), QStringLiteral("Иван"));
+    user.family = QStringLiteral("Петров");
+    user.gender = QStringLiteral("Мъж");
+    user.age_group = 3;
+    user.settlement = QStringLiteral("Трявна");
+    user.start_number = 7;
+    ASSERT_TRUE(db.add_user(user).ok);
+    app->notebook->setCurrentIndex(RFIDMainInterface::StartPageIndex);
+    app->card_usage_mode = QStringLiteral("checkin");
+    fake.send_line("CARD_DETECTED:CAFE0001");
+    ASSERT_TRUE(
+        wait_until([&] { return log_count(QStringLiteral("✅ Карта прочетена: CAFE0001")) == 1; }));
+    EXPECT_TRUE(tab->card_info_text->toPlainText().contains(
+        QStringLiteral("✅ РЕГИСТРИРАНА КАРТА\nПотребител: Иван Петров\n")));
+    fake.send_line("CARD_DETECTED:CAFE0001");
+    fake.send_line("CHECKIN_FULL:CAFE0001:2:100:0:1:C");
+    ASSERT_TRUE(wait_for_rows("CAFE0001", 1));
+    test::pump_events(150ms);
+    EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: CAFE0001")), 1);
+    clock.advance(600ms);
+    fake.send_line("CARD_DETECTED:CAFE0001");
+    EXPECT_TRUE(
+        wait_until([&] { return log_count(QStringLiteral("✅ Карта прочетена: CAFE0001")) == 2; }));
+}
+
+TEST_F(SerialTabTest, UnpluggedReaderLosesNothingAndANewOneConnects) {
+    auto fake = std::make_unique<FakeReader>();
+    connect_to(*fake);
+    fake->send_line("CHECKIN_FULL:AAAA0001:1:100:0:1:C");
+    ASSERT_TRUE(wait_for_rows("AAAA0001", 1));
+    // An unfinished line waits in the buffer across the unplug and the new connection.
+    fake->send("CHECKIN_FULL:BBBB0002:2:");
+    ASSERT_TRUE(wait_until([&] { return app->serial_buffer() == "CHECKIN_FULL:BBBB0002:2:"; }));
+    fake->unplug();
+    test::pump_events(1500ms);
+    EXPECT_TRUE(app->reading_thread_running());
+    EXPECT_EQ(checkins("AAAA0001").size(), 1u);
+
+    FakeReader replacement;
+    connect_to(replacement);
+    replacement.send("200:0:1:C\r\n");
+    replacement.send_line("CHECKIN_FULL:AAAA0001:3:300:0:1:C");
+    EXPECT_TRUE(wait_for_rows("BBBB0002", 1));
+    EXPECT_TRUE(wait_for_rows("AAAA0001", 2));
+}
+
+TEST_F(SerialTabTest, NoiseOnTheLineChangesNothingAndGoodLinesStillCount) {
+    FakeReader fake;
+    connect_to(fake);
+    QByteArray noise(12000, '\0');
+    auto* random = QRandomGenerator::global();
+    for (char& byte : noise) {
+        byte = static_cast<char>(random->bounded(256));
+    }
+    fake.send(noise);
+    // Well past the cap without a line feed.
+    fake.send(QByteArray(12000, 'Z'));
+    ASSERT_TRUE(
+        wait_until([&] { return app->serial_buffer().endsWith(QStringLiteral("ZZZZ")); }, 5000ms));
+    EXPECT_LE(app->serial_buffer().size(), 4096);
+    const QueryResult count = db.execute_safe_query("SELECT COUNT(*) FROM checkins", {}, true);
+    ASSERT_TRUE(count.row);
+    EXPECT_EQ((*count.row)[0].to_int(), 0);
+
+    fake.send("\r\n");
+    fake.send_line("CHECKIN_FULL:600D0001:1:100:0:1:C");
+    EXPECT_TRUE(wait_for_rows("600D0001", 1));
+}
+
+TEST_F(SerialTabTest, DisconnectTestAndRestartReportTheRealState) {
+    click("disconnect_button");
+    EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
+    EXPECT_EQ(tab->auto_read_status->text(), QStringLiteral("Автоматично четене: ❌ Изключено"));
+    EXPECT_TRUE(tab->auto_read_status->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(log_count(QStringLiteral("COM връзка е прекъсната")), 1);
+
+    click("test_button");
+    click("manual_read_button");
+    click("restart_button");
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{"error: Грешка / Не сте свързани с COM порт",
+                           "error: Грешка / Не сте свързани с COM порт",
+                           "warning: Предупреждение / Не сте свързани с COM порт"}));
+
+    auto fake = std::make_unique<FakeReader>();
+    connect_to(*fake);
+    prompts.clear();
+    click("test_button");
+    fake->set_silent(true);
+    click("test_button");
+    fake->set_silent(false);
+    click("restart_button");
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{"information: Тест / Комуникацията е успешна!",
+                           "warning: Тест / Няма отговор от устройството.",
+                           "information: Успех / RFID четенето е рестартирано успешно!"}));
+    EXPECT_EQ(log_count(QStringLiteral("RFID четенето е рестартирано")), 1);
+
+    // A restart that cannot reconnect leaves labels that say so.
+    const QString port = fake->port_name();
+    fake.reset();
+    prompts.clear();
+    click("restart_button");
+    EXPECT_EQ(prompts.summary(), QStringList{"error: Грешка / Неуспешно свързване с " + port});
+    EXPECT_FALSE(app->rfid_reader.is_connected());
+    EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
+}
+
+TEST_F(SerialTabTest, ManualReadReportsOnlyItsOwnCardAndRoutesIt) {
+    FakeReader fake;
+    connect_to(fake);
+    app->notebook->setCurrentIndex(RFIDMainInterface::SerialPageIndex);
+    click("manual_read_button");
+    EXPECT_EQ(prompts.summary(), QStringList{"information: Успех / Картата е прочетена: 04A1B2C3"});
+    EXPECT_TRUE(
+        tab->card_info_text->toPlainText().startsWith(QStringLiteral("Card UID: 04A1B2C3\n")));
+    ASSERT_TRUE(wait_until([&] { return journal.entries.contains("registration:04A1B2C3"); }));
+
+    // A reply without a card does not pass for the card read before.
+    prompts.clear();
+    fake.set_reply("READ", QByteArray("READER_READY\r\n"));
+    click("manual_read_button");
+    fake.set_silent(true);
+    click("manual_read_button");
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{"warning: Предупреждение / Неуспешно четене на карта.",
+                           "warning: Предупреждение / Няма отговор от устройството."}));
+}
+
+TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {
+    click("use_for_registration_button");
+    EXPECT_EQ(prompts.summary(),
+              QStringList{"warning: Предупреждение / Все още няма прочетена карта"});
+
+    click("checkin_mode_button");
+    EXPECT_EQ(app->card_usage_mode, QStringLiteral("checkin"));
+    EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Чекване"));
+    EXPECT_EQ(log_count(QStringLiteral("Режимът е променен на: Чекване")), 1);
+
+    app->process_serial_data("CHECKIN_FULL:0000AAAA:1:10:0:1:C\n");
+    click("use_for_classification_button");
+    EXPECT_EQ(app->card_usage_mode, QStringLiteral("classification"));
+    EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Класиране"));
+    EXPECT_EQ(app->notebook->currentIndex(), RFIDMainInterface::ClassificationPageIndex);
+    EXPECT_EQ(log_count(QStringLiteral("Карта 0000AAAA се използва за класиране")), 1);
+    // The deferred hand-over takes the card current when it runs.
+    app->process_serial_data("CHECKIN_FULL:0000BBBB:1:10:0:1:C\n");
+    ASSERT_TRUE(wait_until([&] { return journal.entries.contains("classification:0000BBBB"); }));
+    EXPECT_FALSE(journal.entries.contains("classification:0000AAAA"));
+
+    click("use_for_registration_button");
+    EXPECT_EQ(app->notebook->currentIndex(), RFIDMainInterface::RegistrationPageIndex);
+    EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Регистрация"));
+    EXPECT_TRUE(tab->card_usage_status->styleSheet().contains(QStringLiteral("blue")));
+    ASSERT_TRUE(wait_until([&] { return journal.entries.contains("registration:0000BBBB"); }));
+
+    // A card routed on the classification page changes the mode but not the label.
+    app->notebook->setCurrentIndex(RFIDMainInterface::ClassificationPageIndex);
+    app->process_serial_data("CARD_DETECTED:0000CCCC\n");
+    EXPECT_EQ(app->card_usage_mode, QStringLiteral("classification"));
+    EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Регистрация"));
+}
+
+TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
+    User user(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"));
+    user.family = QStringLiteral("Иванова");
+    user.gender = QStringLiteral("Жена");
+    user.age_group = 13; // no control time of that group
+    user.settlement = QStringLiteral("Габрово");
+    ASSERT_TRUE(db.add_user(user).ok);
+    const CardInfo record = *RFIDParser::parse_data("CHECKIN_FULL:04A1B2C3:1:100:0:1:C");
+    ASSERT_TRUE(db.save_checkin("04A1B2C3", 1, 100, record, 1));
+    ASSERT_TRUE(db.save_checkin("04A1B2C3", 1, 100, record, 2));
+
+    const QDateTime now = clock.now().toLocalTime();
+    const QString head = QStringLiteral("Време: %1\nДата: %2\n\n")
+                             .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"));
+    tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+    EXPECT_EQ(tab->card_info_text->toPlainText(),
+              "Card UID: 04A1B2C3\n" + head +
+                  "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, Селище: "
+                  "Габрово\nСтартов №: \nВъзрастова група: Група 13\n\nОбщо чеквания: 2\n");
+
+    // Letter case counts: this is another, unregistered card.
+    tab->display_card_in_ui("04a1b2c3", "Карта прочетена");
+    EXPECT_EQ(tab->card_info_text->toPlainText(), "Card UID: 04a1b2c3\n" + head +
+                                                      "⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА\nМоже да я "
+                                                      "регистрирате в раздела "
+                                                      "'Регистрация'\n");
+    EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
+}
+
+} // namespace
+} // namespace tarvik
