@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kMaxCachedStatements = 200;
 
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
@@ -142,6 +143,10 @@ bool DatabaseManager::is_connected() const {
     return conn_ != nullptr;
 }
 
+QString DatabaseManager::sqlite_version() {
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
 SQLite::Database& DatabaseManager::database() {
     if (!conn_) {
         throw DatabaseError(QStringLiteral("Cannot operate on a closed database."));
@@ -156,6 +161,12 @@ DatabaseManager::CachedStatement& DatabaseManager::prepare(const std::string& sq
         return *found->second;
     }
     refuse_several_statements(db.getHandle(), sql);
+    // The program's statements are fixed texts, so the cache stays small; should a caller ever
+    // build texts of its own, the cache starts over rather than grow without end. No statement
+    // is in use here: each run finishes with its statement before the next one starts.
+    if (statements_.size() >= kMaxCachedStatements) {
+        statements_.clear();
+    }
     auto cached = std::make_unique<CachedStatement>();
     cached->statement = std::make_unique<SQLite::Statement>(db, sql);
     QStringList names;

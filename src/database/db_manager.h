@@ -79,6 +79,8 @@ public:
     // Commits an open transaction, if any. Every operation commits its own writes already.
     void commit();
     bool is_connected() const;
+    // The version of the SQLite library in use, for the system information.
+    static QString sqlite_version();
 
     // Runs one statement with every value bound positionally. Modes in this order: fetch_one
     // (the first row as a map, or none), fetch_all (every row), otherwise a write, committed at
