@@ -112,7 +112,11 @@ void DatabaseManager::connect() {
         conn_ = std::make_unique<SQLite::Database>(
             db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
             kBusyTimeoutMs);
+        // Check-ins of cards that no participant holds must be stored, whatever default the
+        // SQLite build has.
+        conn_->exec("PRAGMA foreign_keys = OFF");
     } catch (const std::exception& error) {
+        conn_.reset();
         throw DatabaseError(
             QStringLiteral("%1: %2").arg(error_text(error), path_to_qstring(db_path)));
     }
