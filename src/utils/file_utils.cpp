@@ -174,7 +174,7 @@ fs::path FileUtils::backup_file(const Config& config, const path& filepath,
         backup_dir ? *backup_dir : get_data_path(config, QStringLiteral("backups"));
     ensure_dir(folder);
     fs::path name = filepath.stem();
-    name += "_" + get_timestamp(clock).toStdString();
+    name += qstring_to_path(u'_' + get_timestamp(clock));
     name += filepath.extension();
     const fs::path target = folder / name;
     copy_with_times(filepath, target);
