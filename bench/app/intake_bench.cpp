@@ -1,0 +1,169 @@
+// The serial intake under load: check-in lines stream from a fake reader on a pseudo-terminal at
+// five times the serial line's byte rate (4,800 bytes/s), through the reading thread, the line
+// assembly, the parser and the check-in recorder into the store. Every line must be recorded
+// once. The figures are the delay from the fake reader writing a line's last byte to its row
+// being readable through the store, as a ratio against the reading thread's 0.1 s pause: the
+// 99th percentile must stay at most 2.5 times that pause.
+//
+// Each commit of the store flushes to disk, so on a slow disk the store, not the intake, sets the
+// pace; the run on /dev/shm shows the intake alone. TARVIK_INTAKE_LINES shortens the run
+// (default 10,000 lines, about 95 s of streaming each).
+
+#include "app/main_interface.h"
+#include "app/main_window.h"
+#include "config.h"
+#include "fake_reader.h"
+#include "gui/screen_factory.h"
+#include "prompts_script.h"
+#include "utils/console.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kBytesPerSecond = 4800;
+constexpr double kReadingPauseMs = 100;
+
+int line_count() {
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("TARVIK_INTAKE_LINES", &ok);
+    return ok && count > 0 ? count : 10000;
+}
+
+QByteArray checkin_line(int index) {
+    return QStringLiteral("CHECKIN_FULL:%1:%2:%3:0:1:C\r\n")
+        .arg(0x04000000 + index, 8, 16, QLatin1Char('0'))
+        .arg(1 + index % 10)
+        .arg(36000 + index)
+        .toUpper()
+        .toLatin1();
+}
+
+std::int64_t stored_rows(tarvik::DatabaseManager& db, const char* query) {
+    const tarvik::QueryResult result = db.execute_safe_query(QString::fromLatin1(query), {}, true);
+    return result.row ? (*result.row)[0].to_int() : -1;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+void stream_checkins(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const bool in_memory_folder = state.range(1) != 0;
+    for (auto _ : state) {
+        QTemporaryDir folder(in_memory_folder ? QStringLiteral("/dev/shm/tarvik-bench-XXXXXX")
+                                              : QDir::tempPath() + "/tarvik-bench-XXXXXX");
+        const tarvik::Config config(tarvik::qstring_to_path(folder.path()));
+        tarvik::ConsoleCapture quiet;
+        tarvik::DatabaseManager db(config);
+        tarvik::test::ScriptedPrompts prompts;
+        tarvik::MainWindow window;
+        tarvik::RFIDMainInterface app(&window, config, prompts, tarvik::default_screens(), &db);
+        tarvik::ReaderTiming timing;
+        timing.connect_settle = 20ms;
+        timing.reopen_pause = 10ms;
+        app.rfid_reader.set_timing(timing);
+        tarvik::test::FakeReader fake;
+        if (!app.rfid_reader.connect(fake.port_name())) {
+            state.SkipWithError("the fake reader did not connect");
+            return;
+        }
+
+        std::vector<Clock::time_point> written(static_cast<size_t>(lines));
+        std::vector<Clock::time_point> readable(static_cast<size_t>(lines));
+        std::atomic<int> sent{0};
+        std::thread sender([&] {
+            const Clock::time_point start = Clock::now();
+            double bytes = 0;
+            for (int i = 0; i < lines; ++i) {
+                const QByteArray line = checkin_line(i);
+                bytes += static_cast<double>(line.size());
+                // Each line is due when the line rate has carried its last byte.
+                std::this_thread::sleep_until(
+                    start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(bytes / kBytesPerSecond)));
+                fake.send(line);
+                written[static_cast<size_t>(i)] = Clock::now();
+                sent = i + 1;
+            }
+        });
+
+        // Rows arrive in line order (one reading thread, one line after another), so the row
+        // count tells which lines have become readable.
+        std::int64_t seen = 0;
+        const Clock::time_point give_up = Clock::now() + 600s;
+        while (seen < lines && Clock::now() < give_up) {
+            QCoreApplication::processEvents();
+            const std::int64_t now_stored = stored_rows(db, "SELECT COUNT(*) FROM checkins");
+            const Clock::time_point now = Clock::now();
+            for (; seen < now_stored && seen < lines; ++seen) {
+                readable[static_cast<size_t>(seen)] = now;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        sender.join();
+        app.stop_auto_reading();
+
+        std::vector<double> delays;
+        for (int i = 0; i < std::min<std::int64_t>(seen, lines); ++i) {
+            delays.push_back(std::chrono::duration<double, std::milli>(
+                                 readable[static_cast<size_t>(i)] - written[static_cast<size_t>(i)])
+                                 .count());
+        }
+        const std::int64_t rows = stored_rows(db, "SELECT COUNT(*) FROM checkins");
+        const std::int64_t distinct =
+            stored_rows(db, "SELECT COUNT(DISTINCT card_uid || ':' || device_id) FROM checkins");
+        const double median = percentile(delays, 0.5);
+        const double p99 = percentile(delays, 0.99);
+        state.counters["lines"] = lines;
+        state.counters["recorded"] = static_cast<double>(distinct);
+        state.counters["lost"] = static_cast<double>(lines - distinct);
+        state.counters["doubled"] = static_cast<double>(rows - distinct);
+        state.counters["median_ms"] = median;
+        state.counters["p99_ms"] = p99;
+        state.counters["p99_per_pause"] = p99 / kReadingPauseMs;
+        std::printf("lines %d, recorded %lld, lost %lld, doubled %lld; delay median %.1f ms, "
+                    "p99 %.1f ms = %.2f x the 0.1 s pause (target at most 2.50)\n",
+                    lines, static_cast<long long>(distinct),
+                    static_cast<long long>(lines - distinct),
+                    static_cast<long long>(rows - distinct), median, p99, p99 / kReadingPauseMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    // Second argument: 0 keeps the database in the temporary folder on disk, 1 in /dev/shm, which
+    // takes the disk's flush out of the figure and leaves the intake's own delay.
+    benchmark::RegisterBenchmark("stream_checkins", stream_checkins)
+        ->Args({line_count(), 0})
+        ->Args({line_count(), 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
