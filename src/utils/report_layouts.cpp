@@ -299,10 +299,10 @@ TableSpec group_table(const StartListGroup& group, const QString& name) {
 } // namespace
 
 ReportLayouts::ReportLayouts(FontChoice fonts, const Clock& clock)
-    : fonts_(std::move(fonts)), clock_(clock) {}
+    : fonts_(std::move(fonts)), clock_(&clock) {}
 
 QString ReportLayouts::now_text() const {
-    return FileUtils::get_formatted_datetime(clock_);
+    return FileUtils::get_formatted_datetime(*clock_);
 }
 
 PdfDocument ReportLayouts::classification(const std::vector<ClassificationRow>& tree_data,

@@ -34,7 +34,7 @@ private:
     QString now_text() const;
 
     FontChoice fonts_;
-    const Clock& clock_;
+    const Clock* clock_;
 };
 
 } // namespace tarvik

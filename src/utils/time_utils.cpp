@@ -147,7 +147,9 @@ std::optional<QDateTime> query_ntp(const InternetTimeSources& sources) {
         }
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket.receiveDatagram(1024);
-            if (datagram.senderPort() != sources.ntp_port) {
+            // Only the asked server's answer counts.
+            if (datagram.senderPort() != sources.ntp_port ||
+                !datagram.senderAddress().isEqual(*server)) {
                 continue;
             }
             if (auto when = read_ntp_reply(datagram.data())) {
@@ -220,7 +222,7 @@ std::optional<QDateTime> query_http(const InternetTimeSources& sources) {
 TimeUtils::TimeUtils(int timezone_offset, const Clock& clock)
     : timezone_offset_(timezone_offset),
       base_date_(QDateTime(QDate(BASE_YEAR, 1, 1), QTime(0, 0), Qt::UTC)),
-      local_tz_(kLocalOffsetSeconds), clock_(clock) {}
+      local_tz_(kLocalOffsetSeconds), clock_(&clock) {}
 
 void TimeUtils::set_reference_date(const QDateTime& date) {
     QDateTime midnight = date;
@@ -284,7 +286,7 @@ QStringList TimeUtils::calculate_start_times(const QString& control_start_time,
 }
 
 QDateTime TimeUtils::get_local_time() const {
-    return clock_.now().toOffsetFromUtc(kLocalOffsetSeconds);
+    return clock_->now().toOffsetFromUtc(kLocalOffsetSeconds);
 }
 
 QString TimeUtils::format_datetime(std::optional<QDateTime> dt, const QString& format_str) const {

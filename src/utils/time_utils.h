@@ -105,7 +105,7 @@ private:
     std::optional<QDateTime> reference_date_;
     QDateTime base_date_;
     QTimeZone local_tz_;
-    const Clock& clock_;
+    const Clock* clock_;
 };
 
 } // namespace tarvik

@@ -65,6 +65,7 @@ TEST_F(PdfFiles, ClassificationOfThreeHundredRowsRepeatsItsHeaderOnEveryPage) {
 
     const int pages = test::PdfTools::pages(file);
     ASSERT_GE(pages, 4);
+    EXPECT_TRUE(test::PdfTools::info(file).contains("pts (A4)"));
     EXPECT_TRUE(has_font(file, "DejaVuSans"));
     EXPECT_TRUE(has_font(file, "DejaVuSans-Bold"));
     const QString first = test::PdfTools::text(file, 1);

@@ -1,6 +1,7 @@
 #include "support/printers.h"
 #include "utils/console.h"
 #include "utils/pdf_fonts.h"
+#include "utils/pdf_utils.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -150,6 +151,13 @@ TEST(PdfFonts, TheFamilyDrawnWithIsTheRegisteredOne) {
     EXPECT_EQ(choice.family, "verdana");
     EXPECT_EQ(fonts.registered, std::vector<fs::path>{"C:/Windows/Fonts/verdana.ttf"});
     EXPECT_EQ(FontChoice{}.family, "Helvetica");
+}
+
+TEST(PdfFileNames, PrefixStampAndSuffix) {
+    const ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15)));
+    EXPECT_EQ(PDFUtils::get_pdf_filename("report", ".pdf", clock), "report_20250314_093015.pdf");
+    EXPECT_EQ(PDFUtils::get_pdf_filename("start_groups", ".txt", clock),
+              "start_groups_20250314_093015.txt");
 }
 
 } // namespace

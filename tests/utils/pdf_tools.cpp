@@ -51,9 +51,13 @@ std::vector<PdfTools::Font> PdfTools::fonts(const std::filesystem::path& pdf) {
     return fonts;
 }
 
+QString PdfTools::info(const std::filesystem::path& pdf) {
+    return run("pdfinfo", {path_to_qstring(pdf)});
+}
+
 int PdfTools::pages(const std::filesystem::path& pdf) {
     static const QRegularExpression kPages(R"(Pages:\s+(\d+))");
-    const QRegularExpressionMatch match = kPages.match(run("pdfinfo", {path_to_qstring(pdf)}));
+    const QRegularExpressionMatch match = kPages.match(info(pdf));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 

@@ -20,6 +20,8 @@ public:
     };
     static std::vector<Font> fonts(const std::filesystem::path& pdf);
     static int pages(const std::filesystem::path& pdf);
+    // What pdfinfo says of the file.
+    static QString info(const std::filesystem::path& pdf);
 };
 
 } // namespace tarvik::test
