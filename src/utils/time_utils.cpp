@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -112,25 +113,40 @@ std::optional<QDateTime> read_ntp_reply(const QByteArray& reply) {
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
-std::optional<QHostAddress> resolve(const QString& host) {
+// The host's address, looked up within the deadline.
+std::optional<QHostAddress> resolve(const QString& host, const QDeadlineTimer& deadline) {
     const QHostAddress literal(host);
     if (!literal.isNull()) {
         return literal;
     }
-    const QHostInfo info = QHostInfo::fromName(host);
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+    QEventLoop loop;
+    std::optional<QHostInfo> answer;
+    const int lookup = QHostInfo::lookupHost(host, &loop, [&](const QHostInfo& info) {
+        answer = info;
+        loop.quit();
+    });
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &loop, &QEventLoop::quit);
+    if (!answer) {
+        loop.exec();
+    }
+    if (!answer) {
+        QHostInfo::abortHostLookup(lookup);
         return std::nullopt;
     }
-    for (const QHostAddress& address : info.addresses()) {
+    if (answer->error() != QHostInfo::NoError || answer->addresses().isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QHostAddress& address : answer->addresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
             return address;
         }
     }
-    return info.addresses().first();
+    return answer->addresses().first();
 }
 
 std::optional<QDateTime> query_ntp(const InternetTimeSources& sources) {
-    const std::optional<QHostAddress> server = resolve(sources.ntp_host);
+    const QDeadlineTimer deadline(sources.timeout);
+    const std::optional<QHostAddress> server = resolve(sources.ntp_host, deadline);
     if (!server) {
         return std::nullopt;
     }
@@ -140,7 +156,6 @@ std::optional<QDateTime> query_ntp(const InternetTimeSources& sources) {
     if (socket.writeDatagram(request, *server, sources.ntp_port) != request.size()) {
         return std::nullopt;
     }
-    const QDeadlineTimer deadline(sources.timeout);
     while (!deadline.hasExpired()) {
         if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             return std::nullopt;

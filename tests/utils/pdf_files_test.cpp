@@ -1,5 +1,6 @@
 // Real PDF files of every report, read back with the poppler tools.
 
+#include "pdf_pages.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "support/printers.h"
@@ -8,6 +9,7 @@
 #include "utils/console.h"
 #include "utils/pdf_document.h"
 #include "utils/pdf_utils.h"
+#include "utils/report_layouts.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -104,6 +106,23 @@ TEST_F(PdfFiles, DataValuesPrintAsTheirCharacters) {
     EXPECT_TRUE(text.contains("Филтър: <b>Иван</b> & Co <img src=x.png>"));
     EXPECT_TRUE(text.contains("Допълнителна информация: <b>бележка</b>"));
     EXPECT_TRUE(text.contains("<img"));
+
+    // What was drawn: the data in the regular face, the labels in the bold one.
+    const PdfPage page = ReportLayouts(PDFUtils::registered_fonts())
+                             .classification({row}, std::nullopt, "T", "",
+                                             "<b>Филтър:</b> " + PdfMarkup::escape(name), "")
+                             .layout()
+                             .at(0);
+    const PlacedText* label = test::find_text(page, "Филтър:");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->bold);
+    EXPECT_EQ(label->face, "DejaVu Sans-Bold");
+    const PlacedText* data = test::find_text(page, " " + name);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->bold);
+    const PlacedText* cell = test::find_text(page, name);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->bold);
 }
 
 TEST_F(PdfFiles, EveryOtherReportCarriesItsBulgarianTexts) {
