@@ -193,7 +193,9 @@ TEST_F(PdfFiles, AReportThatFailsHalfWayLeavesTheOldFileUntouched) {
         {"I", "09:00:00", {{"Мария", "Иванова", "35", "", "Шумен", 1}}}};
     EXPECT_THROW(PDFUtils::export_start_groups_pdf(file, no_gender), std::invalid_argument);
     EXPECT_EQ(read_bytes(file), "old report");
-    EXPECT_EQ(fs::directory_iterator(folder.path())->path(), file) << "no temporary file is left";
+    const auto entries =
+        std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, 1) << "no temporary file is left";
 }
 
 TEST_F(PdfFiles, AFileThatCannotBeWrittenIsAnError) {

@@ -1,5 +1,6 @@
 #include "pdf_test_fonts.h"
 
+#include "config.h"
 #include "utils/pdf_utils.h"
 
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ bool install_report_fonts() {
     static QTemporaryDir folder;
     static bool installed = false;
     if (!installed) {
-        const fs::path root = folder.path().toStdString();
+        const fs::path root = qstring_to_path(folder.path());
         fs::create_directories(root / "dejavu");
         fs::copy_file(dejavu_regular(), root / "dejavu/DejaVuSans.ttf");
         fs::copy_file(dejavu_bold(), root / "dejavu/DejaVuSansBold.ttf");
