@@ -29,6 +29,7 @@ using namespace tarvik;
 
 constexpr int kSizes[] = {1000, 5000, 10000};
 constexpr double kLinearLimit = 1.2;
+constexpr int kRepetitions = 5;
 
 double peak_memory_mib() {
 #ifdef _WIN32
@@ -81,12 +82,14 @@ BENCHMARK(BM_ClassificationPdf)
     ->Arg(5000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(1.0);
 
-// Runs one size in a child process and reads its JSON report.
+// Runs one size in a child process and reads its JSON report. Of the repetitions the fastest
+// counts: the machine is shared, and other work only ever makes a run slower.
 std::optional<nlohmann::json> run_size(const QString& program, int rows) {
     QProcess child;
     child.start(program, {QStringLiteral("--benchmark_filter=BM_ClassificationPdf/%1/").arg(rows),
+                          QStringLiteral("--benchmark_repetitions=%1").arg(kRepetitions),
                           QStringLiteral("--benchmark_format=json")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         std::fprintf(stderr, "%d rows: the run failed\n%s\n", rows,
@@ -95,10 +98,19 @@ std::optional<nlohmann::json> run_size(const QString& program, int rows) {
     }
     const auto report =
         nlohmann::json::parse(child.readAllStandardOutput().toStdString(), nullptr, false);
-    if (report.is_discarded() || report["benchmarks"].empty()) {
+    if (report.is_discarded()) {
         return std::nullopt;
     }
-    return report["benchmarks"][0];
+    std::optional<nlohmann::json> fastest;
+    for (const nlohmann::json& run : report["benchmarks"]) {
+        if (run.value("run_type", "") != "iteration") {
+            continue;
+        }
+        if (!fastest || run["us_per_row"].get<double>() < (*fastest)["us_per_row"].get<double>()) {
+            fastest = run;
+        }
+    }
+    return fastest;
 }
 
 int run_each_size_alone(const QString& program) {

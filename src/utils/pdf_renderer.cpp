@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tarvik {
 
@@ -33,9 +35,18 @@ void draw_page(QPainter& painter, const PdfPage& page, const PdfTextMetrics& met
         painter.setPen(QPen(line.colour, line.width_pt * kScale));
         painter.drawLine(QLineF(line.line.p1() * kScale, line.line.p2() * kScale));
     }
+    // Changing the painter's font is costly; most texts of a table share one.
+    std::optional<std::pair<bool, double>> font;
+    std::optional<QColor> colour;
     for (const PlacedText& text : page.texts) {
-        painter.setFont(metrics.font(text.bold, text.size_pt));
-        painter.setPen(text.colour);
+        if (font != std::make_pair(text.bold, text.size_pt)) {
+            font = std::make_pair(text.bold, text.size_pt);
+            painter.setFont(metrics.font(text.bold, text.size_pt));
+        }
+        if (colour != text.colour) {
+            colour = text.colour;
+            painter.setPen(text.colour);
+        }
         painter.drawText(text.baseline * kScale, text.text);
     }
 }

@@ -44,7 +44,14 @@ const QFontMetricsF& PdfTextMetrics::metrics(bool bold, double size_pt) const {
 }
 
 double PdfTextMetrics::width(const QString& text, bool bold, double size_pt) const {
-    return metrics(bold, size_pt).horizontalAdvance(text) / kDevicePerPoint;
+    const auto key =
+        std::make_pair(text, std::make_pair(bold && fonts_.has_bold, size_key(size_pt)));
+    auto found = widths_.constFind(key);
+    if (found == widths_.constEnd()) {
+        found =
+            widths_.insert(key, metrics(bold, size_pt).horizontalAdvance(text) / kDevicePerPoint);
+    }
+    return *found;
 }
 
 double PdfTextMetrics::ascent(bool bold, double size_pt) const {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <map>
@@ -37,6 +38,8 @@ private:
     FontChoice fonts_;
     mutable QImage device_;
     mutable std::map<std::pair<bool, int>, QFontMetricsF> cache_;
+    // Report texts repeat a lot (times, statuses, places); each is measured once per face.
+    mutable QHash<std::pair<QString, std::pair<bool, int>>, double> widths_;
 };
 
 } // namespace tarvik
