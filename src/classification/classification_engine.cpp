@@ -186,9 +186,8 @@ QString devices_display(std::vector<int> visited, std::size_t internal_count) {
 
 ClassificationResult classify_participant(const ClassificationParticipant& participant,
                                           const std::vector<ClassificationCheckin>& checkins,
-                                          const RouteChoice& route, qint64 control_seconds,
+                                          const std::vector<int>& internal, qint64 control_seconds,
                                           const QString& age_text, const Clock& clock) {
-    const std::vector<int> internal = ClassificationEngine::internal_devices(route.devices);
     const ReducedCheckins reduced = reduce_checkins(checkins, clock);
     const std::optional<qint64> start =
         reduced.device_times.get(ClassificationEngine::START_DEVICE);
@@ -328,7 +327,9 @@ std::vector<SettlementSection> settlement_sections(const std::vector<Classificat
 // Builds the results-table lines and numbers the places across the whole table.
 class LineWriter {
 public:
-    explicit LineWriter(const std::vector<ClassificationResult>& results) : results_(results) {}
+    explicit LineWriter(const std::vector<ClassificationResult>& results) : results_(results) {
+        lines_.reserve(results.size());
+    }
 
     void add_participant(std::size_t index) {
         const ClassificationResult& result = results_[index];
@@ -473,6 +474,7 @@ ClassificationOutcome ClassificationEngine::classify(const ClassificationRequest
     const RouteTable routes(inputs.routes);
     const ControlTimeTable control_times(inputs.control_times);
     static const std::vector<ClassificationCheckin> no_checkins;
+    std::unordered_map<const RouteChoice*, std::vector<int>> internal_of_route;
 
     ClassificationOutcome outcome;
     outcome.request = request;
@@ -483,10 +485,14 @@ ClassificationOutcome ClassificationEngine::classify(const ClassificationRequest
         const auto found = inputs.checkins_by_card.find(participant.card_uid);
         const std::vector<ClassificationCheckin>& checkins =
             found == inputs.checkins_by_card.end() ? no_checkins : found->second;
-        const RouteChoice route = routes.route_and_devices_for(
-            request.route_option, participant.age_group, participant.gender);
+        const RouteChoice& route =
+            routes.route_for(request.route_option, participant.age_group, participant.gender);
+        auto internal = internal_of_route.find(&route);
+        if (internal == internal_of_route.end()) {
+            internal = internal_of_route.emplace(&route, internal_devices(route.devices)).first;
+        }
         outcome.results.push_back(classify_participant(
-            participant, checkins, route,
+            participant, checkins, internal->second,
             control_times.seconds_for(participant.age_group, participant.gender),
             control_times.age_text_for(participant.age_group, participant.gender), clock));
         statistics.add(outcome.results.back());

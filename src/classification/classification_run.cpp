@@ -13,6 +13,9 @@ namespace tarvik {
 namespace {
 
 qint64 read_integer(const DbValue& value) {
+    if (value.is_integer()) {
+        return value.to_int();
+    }
     return ClassificationTime::read_integer(value.to_variant());
 }
 
@@ -70,6 +73,33 @@ std::vector<ClassificationRouteRow> read_routes(DatabaseManager& db) {
     return routes;
 }
 
+// Positions of the columns the run reads; every row of one read shares its columns.
+struct CheckinColumns {
+    explicit CheckinColumns(const DbRow& row)
+        : id(row.index_of("id")), card_uid(row.index_of("card_uid")),
+          device_id(row.index_of("device_id")), time_in_seconds(row.index_of("time_in_seconds")),
+          unix_time(row.index_of("unix_time")) {}
+    int id;
+    int card_uid;
+    int device_id;
+    int time_in_seconds;
+    int unix_time;
+};
+
+ClassificationCheckin checkin_from(const DbRow& row, const CheckinColumns& columns) {
+    ClassificationCheckin checkin;
+    const qint64 device = read_integer(row[columns.device_id]);
+    checkin.time_in_seconds = read_integer(row[columns.time_in_seconds]);
+    checkin.unix_time = read_integer(row[columns.unix_time]);
+    // A device number beyond int can be no route device, no start and no finish; nor can -1,
+    // since routes list only numbers made of digits.
+    checkin.device_id =
+        device < std::numeric_limits<int>::min() || device > std::numeric_limits<int>::max()
+            ? -1
+            : static_cast<int>(device);
+    return checkin;
+}
+
 // Only the check-ins of the run's participants are read further, so a faulty row of someone
 // else never stops the run.
 std::unordered_map<QString, std::vector<ClassificationCheckin>>
@@ -80,31 +110,38 @@ read_checkins(DatabaseManager& db, int route_option,
         cards.insert(participant.card_uid);
     }
     std::unordered_map<QString, std::vector<ClassificationCheckin>> by_card;
-    for (const DbRow& row : db.get_all_checkins_for_route(route_option)) {
-        const DbValue& card_value = row.value("card_uid");
+    const DbRows rows = db.get_all_checkins_for_route(route_option);
+    if (rows.empty()) {
+        return by_card;
+    }
+    const CheckinColumns columns(rows.front());
+    // The rows of one card come one after the other, so the card is looked up once per run of
+    // rows; a card seen again later still gets its rows appended in order.
+    std::vector<ClassificationCheckin>* current = nullptr;
+    QString current_card;
+    bool current_is_null = true;
+    for (const DbRow& row : rows) {
+        const DbValue& card_value = row[columns.card_uid];
         if (card_value.is_null()) {
+            current_is_null = true;
+            current = nullptr;
             continue;
         }
         const QString card = card_value.to_text();
-        if (!cards.contains(card)) {
+        if (current_is_null || card != current_card) {
+            current_is_null = false;
+            current_card = card;
+            current = cards.contains(card) ? &by_card[card] : nullptr;
+        }
+        if (current == nullptr) {
             continue;
         }
         try {
-            const qint64 device = read_integer(row.value("device_id"));
-            ClassificationCheckin checkin;
-            checkin.time_in_seconds = read_integer(row.value("time_in_seconds"));
-            checkin.unix_time = read_integer(row.value("unix_time"));
-            // A device number beyond int can be no route device, no start and no finish.
-            if (device < std::numeric_limits<int>::min() ||
-                device > std::numeric_limits<int>::max()) {
-                continue;
-            }
-            checkin.device_id = static_cast<int>(device);
-            by_card[card].push_back(checkin);
+            current->push_back(checkin_from(row, columns));
         } catch (const std::invalid_argument& error) {
             throw std::invalid_argument(
                 QStringLiteral("чекване %1 на карта %2: %3")
-                    .arg(row.value("id").to_text(), card, QString::fromUtf8(error.what()))
+                    .arg(row[columns.id].to_text(), card, QString::fromUtf8(error.what()))
                     .toStdString());
         }
     }

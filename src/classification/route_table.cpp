@@ -26,40 +26,50 @@ const std::vector<int> RouteTable::FALLBACK_DEVICES{13, 1, 2, 3, 4, 5, 6, 7, 8, 
 
 RouteTable::RouteTable(const std::vector<ClassificationRouteRow>& rows) {
     for (const ClassificationRouteRow& row : rows) {
-        rows_.try_emplace(Key{row.route_option, row.gender, row.age_group}, row);
+        const Key key{row.route_option, row.gender, row.age_group};
+        if (rows_.find(key) == rows_.end()) {
+            rows_.emplace(key, entry_from_row(row));
+        }
     }
 }
 
-const ClassificationRouteRow* RouteTable::find(int route_option, const QString& gender,
-                                               int age_group) const {
+const RouteTable::Entry* RouteTable::find(int route_option, const QString& gender,
+                                          int age_group) const {
     const auto found = rows_.find(Key{route_option, gender, age_group});
     return found == rows_.end() ? nullptr : &found->second;
 }
 
-RouteChoice RouteTable::route_and_devices_for(int route_option, int age_group,
-                                              const QString& gender) const {
-    const ClassificationRouteRow* row = find(route_option, gender, age_group);
-    if (row == nullptr) {
-        row = find(route_option, gender, 0);
+const RouteChoice& RouteTable::route_for(int route_option, int age_group,
+                                         const QString& gender) const {
+    const Entry* entry = find(route_option, gender, age_group);
+    if (entry == nullptr) {
+        entry = find(route_option, gender, 0);
     }
-    if (row == nullptr) {
-        return fallback_route(route_option);
+    if (entry == nullptr) {
+        return fallback_for(route_option);
     }
-    try {
-        return choice_from_row(*row);
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при получаване на маршрут за участник: %1")
-                           .arg(QString::fromUtf8(error.what())));
-        return fallback_route(route_option);
+    if (!entry->error.isEmpty()) {
+        Console::print(
+            QStringLiteral("Грешка при получаване на маршрут за участник: %1").arg(entry->error));
+        return fallback_for(route_option);
     }
+    return entry->choice;
 }
 
 QString RouteTable::route_name_for(int route_option, int age_group, const QString& gender) const {
-    const ClassificationRouteRow* row = find(route_option, gender, age_group);
-    if (row == nullptr) {
-        row = find(route_option, gender, 0);
+    const Entry* entry = find(route_option, gender, age_group);
+    if (entry == nullptr) {
+        entry = find(route_option, gender, 0);
     }
-    return row == nullptr ? QStringLiteral("Маршрут %1").arg(route_option) : row->route_name;
+    return entry == nullptr ? QStringLiteral("Маршрут %1").arg(route_option) : entry->route_name;
+}
+
+const RouteChoice& RouteTable::fallback_for(int route_option) const {
+    auto found = fallbacks_.find(route_option);
+    if (found == fallbacks_.end()) {
+        found = fallbacks_.emplace(route_option, fallback_route(route_option)).first;
+    }
+    return found->second;
 }
 
 RouteChoice RouteTable::fallback_route(int route_option) {
@@ -86,11 +96,16 @@ std::vector<int> RouteTable::parse_required_devices(const QString& text) {
     return devices;
 }
 
-RouteChoice RouteTable::choice_from_row(const ClassificationRouteRow& row) {
-    if (!row.required_devices) {
-        return RouteChoice{row.route_name, FALLBACK_DEVICES};
+RouteTable::Entry RouteTable::entry_from_row(const ClassificationRouteRow& row) {
+    Entry entry{row.route_name, RouteChoice{row.route_name, FALLBACK_DEVICES}, QString()};
+    if (row.required_devices) {
+        try {
+            entry.choice.devices = parse_required_devices(*row.required_devices);
+        } catch (const std::exception& error) {
+            entry.error = QString::fromUtf8(error.what());
+        }
     }
-    return RouteChoice{row.route_name, parse_required_devices(*row.required_devices)};
+    return entry;
 }
 
 } // namespace tarvik

@@ -19,7 +19,8 @@ struct RouteChoice {
 
 // The route settings held in memory, looked up the way the classification looks them up: the
 // exact (route option, gender, age group) row, then the gender's all-ages row, then the
-// classification's own fall-back route.
+// classification's own fall-back route. Each row's devices are read once, when the table is
+// built. Not for use from several threads at once.
 class RouteTable {
 public:
     static const std::vector<int> FALLBACK_DEVICES;
@@ -29,7 +30,12 @@ public:
 
     // The route of a participant. A row whose devices cannot be read (an id too large for a
     // device number) prints its error and gives the fall-back route.
-    RouteChoice route_and_devices_for(int route_option, int age_group, const QString& gender) const;
+    RouteChoice route_and_devices_for(int route_option, int age_group,
+                                      const QString& gender) const {
+        return route_for(route_option, age_group, gender);
+    }
+    // The same without a copy; the reference lives as long as the table.
+    const RouteChoice& route_for(int route_option, int age_group, const QString& gender) const;
 
     // The route name of a key: the exact row's, the gender's all-ages row's, else
     // "Маршрут {route option}".
@@ -45,11 +51,19 @@ public:
 private:
     using Key = std::tuple<int, QString, int>;
 
-    const ClassificationRouteRow* find(int route_option, const QString& gender,
-                                       int age_group) const;
-    static RouteChoice choice_from_row(const ClassificationRouteRow& row);
+    // A row with its devices read once; `error` is set when they could not be read.
+    struct Entry {
+        QString route_name;
+        RouteChoice choice;
+        QString error;
+    };
 
-    std::map<Key, ClassificationRouteRow> rows_;
+    const Entry* find(int route_option, const QString& gender, int age_group) const;
+    static Entry entry_from_row(const ClassificationRouteRow& row);
+    const RouteChoice& fallback_for(int route_option) const;
+
+    std::map<Key, Entry> rows_;
+    mutable std::map<int, RouteChoice> fallbacks_;
 };
 
 } // namespace tarvik
