@@ -160,21 +160,21 @@ private:
             if (from >= to) {
                 continue;
             }
-            QString piece = text.mid(from, to - from);
-            piece.remove(QChar::LineSeparator);
+            QString segment = text.mid(from, to - from);
+            segment.remove(QChar::LineSeparator);
             if (to == line_end) {
-                while (!piece.isEmpty() && piece.back().isSpace()) {
-                    piece.chop(1);
+                while (!segment.isEmpty() && segment.back().isSpace()) {
+                    segment.chop(1);
                 }
             }
-            if (piece.isEmpty()) {
+            if (segment.isEmpty()) {
                 continue;
             }
             const bool bold = bold_of(run, style) && metrics_.fonts().has_bold;
             const double x =
                 offset + line.cursorToX(static_cast<int>(from)) / PdfTextMetrics::kDevicePerPoint;
-            const double width = metrics_.width(piece, bold, style.size_pt);
-            flow_.page().texts.push_back({piece, metrics_.fonts().face_for(bold), bold,
+            const double width = metrics_.width(segment, bold, style.size_pt);
+            flow_.page().texts.push_back({segment, metrics_.fonts().face_for(bold), bold,
                                           style.size_pt, style.colour, QPointF(x, baseline),
                                           QRectF(x, flow_.y(), width, line_height)});
         }

@@ -5,7 +5,7 @@
 
 namespace tarvik {
 
-// A piece of paragraph text in one face. A line break inside the text is QChar::LineSeparator.
+// A stretch of paragraph text in one face. A line break inside the text is QChar::LineSeparator.
 struct TextRun {
     QString text;
     bool bold = false;
