@@ -35,8 +35,9 @@ const CandidateRule kLinux[] = {
     {"ubuntu/Ubuntu-R.ttf", "Ubuntu", "-R.ttf", "-B.ttf"},
 };
 
+// With forward slashes on every system, as the candidate table writes them.
 QString text_of(const fs::path& file) {
-    return path_to_qstring(file);
+    return QString::fromStdU16String(file.generic_u16string());
 }
 
 fs::path linux_bold_file(const fs::path& regular, const CandidateRule& rule) {
