@@ -59,7 +59,7 @@ TEST_F(PdfLayout, LongTablesRepeatTheirHeaderAndNeverSplitARow) {
     }
     EXPECT_EQ(next, 150);
     // Every page is full but the last: the next row would not have fitted.
-    const PlacedRow& last_on_first = rows_of(pages[0], 0).back();
+    const PlacedRow last_on_first = rows_of(pages[0], 0).back();
     EXPECT_GT(last_on_first.rect.bottom() + last_on_first.rect.height(), kContentHeight);
 }
 
@@ -223,7 +223,8 @@ TEST_F(PdfLayout, WithoutABoldFaceBoldTextIsRegular) {
     regular.add_text_paragraph("ЗАГЛАВИЕ",
                                {ParagraphRole::Title, 16, Qt::AlignHCenter, 20, Qt::black, true});
     regular.add_table(numbered_table(1));
-    for (const PlacedText& text : regular.layout().at(0).texts) {
+    const std::vector<PdfPage> pages = regular.layout();
+    for (const PlacedText& text : pages.at(0).texts) {
         EXPECT_FALSE(text.bold) << text.text.toStdString();
         EXPECT_EQ(text.face, "DejaVu Sans");
     }
