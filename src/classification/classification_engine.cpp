@@ -297,8 +297,8 @@ std::vector<SettlementSection> settlement_sections(const std::vector<Classificat
         const QString& settlement = results[result_index].settlement;
         auto [found, inserted] = index.try_emplace(settlement, sections.size());
         if (inserted) {
-            sections.push_back(SettlementSection{settlement, {}, {}, {}});
-            sections.back().best_time = ClassificationEngine::NO_CLASSIFIED_BEST_TIME;
+            sections.push_back(SettlementSection{
+                settlement, {}, {}, ClassificationEngine::NO_CLASSIFIED_BEST_TIME});
         }
         return sections[found->second];
     };
