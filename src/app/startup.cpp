@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/guarded.h"
+#include "app/interrupt_watch.h"
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
@@ -510,6 +511,14 @@ int run_startup_steps(const StartupOptions& options) {
     Console::print(
         QStringLiteral("📏 Размер на таблицата: %1 реда").arg(controller.default_table_height));
 
+    // Ctrl+C on the console while the window is open reaches the global hook and ends the run.
+    int code = 0;
+    const InterruptWatch interrupt_watch([&code] {
+        show_exception(QStringLiteral("KeyboardInterrupt"), QString(), QString());
+        code = 1;
+        QApplication::exit(1);
+    });
+
     window.show();
     if (options.on_running) {
         QTimer::singleShot(0, &window, [&options, &app, &window] {
@@ -519,7 +528,7 @@ int run_startup_steps(const StartupOptions& options) {
     QApplication::exec();
     // The reading thread ends before the object, its screens, the reader and the store go.
     app.reset();
-    return 0;
+    return code;
 }
 
 } // namespace

@@ -333,37 +333,44 @@ void SerialTab::use_for_classification() {
                        }));
 }
 
-QString SerialTab::card_text(const QString& card_uid) {
-    QString text = QStringLiteral("Card UID: %1\nВреме: %2\nДата: %3\n\n")
-                       .arg(card_uid, now_text("HH:mm:ss"), now_text("dd.MM.yyyy"));
+void SerialTab::write_card_text(const QString& card_uid) {
+    // Each line goes in as soon as it is known, so what was written stays when a lookup fails.
+    auto write = [this](const QString& line) {
+        card_info_text->moveCursor(QTextCursor::End);
+        card_info_text->insertPlainText(line + QLatin1Char('\n'));
+    };
+    write(QStringLiteral("Card UID: %1").arg(card_uid));
+    write(QStringLiteral("Време: %1").arg(now_text("HH:mm:ss")));
+    write(QStringLiteral("Дата: %1").arg(now_text("dd.MM.yyyy")));
+    write(QString());
     const std::optional<DbRow> user = app.db.get_user_by_card(card_uid);
     if (!user) {
-        return text + QStringLiteral("⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА\n"
-                                     "Може да я регистрирате в раздела 'Регистрация'\n");
+        write(QStringLiteral("⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА"));
+        write(QStringLiteral("Може да я регистрирате в раздела 'Регистрация'"));
+        return;
     }
     const int age_group = static_cast<int>((*user)[QStringLiteral("age_group")].to_int());
     const QString gender = (*user)[QStringLiteral("gender")].to_text();
-    const std::optional<DbRow> control = app.db.get_control_time(age_group, gender);
-    const QString age_label =
-        control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group);
     const DbValue& start_number = (*user)[QStringLiteral("start_number")];
-    text += QStringLiteral("✅ РЕГИСТРИРАНА КАРТА\n");
-    text += QStringLiteral("Потребител: %1 %2\n")
-                .arg((*user)[QStringLiteral("name")].to_text(),
-                     (*user)[QStringLiteral("family")].to_text());
-    text += QStringLiteral("Пол: %1, Селище: %2\n")
-                .arg(gender, (*user)[QStringLiteral("settlement")].to_text());
-    text += QStringLiteral("Стартов №: %1\n")
-                .arg(start_number.is_null() ? QString() : start_number.to_text());
-    text += QStringLiteral("Възрастова група: %1\n\n").arg(age_label);
-    text += QStringLiteral("Общо чеквания: %1\n").arg(app.db.get_checkins_by_card(card_uid).size());
-    return text;
+    write(QStringLiteral("✅ РЕГИСТРИРАНА КАРТА"));
+    write(QStringLiteral("Потребител: %1 %2")
+              .arg((*user)[QStringLiteral("name")].to_text(),
+                   (*user)[QStringLiteral("family")].to_text()));
+    write(QStringLiteral("Пол: %1, Селище: %2")
+              .arg(gender, (*user)[QStringLiteral("settlement")].to_text()));
+    write(QStringLiteral("Стартов №: %1")
+              .arg(start_number.is_null() ? QString() : start_number.to_text()));
+    const std::optional<DbRow> control = app.db.get_control_time(age_group, gender);
+    write(QStringLiteral("Възрастова група: %1")
+              .arg(control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group)));
+    write(QString());
+    write(QStringLiteral("Общо чеквания: %1").arg(app.db.get_checkins_by_card(card_uid).size()));
 }
 
 void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
     card_info_text->clear();
     try {
-        card_info_text->setPlainText(card_text(card_uid));
+        write_card_text(card_uid);
         log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при показване на информация: %1")

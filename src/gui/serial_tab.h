@@ -57,7 +57,7 @@ private:
     void show_connection_state();
     void show_disconnected();
     void set_mode_label(const QString& text, const char* colour);
-    QString card_text(const QString& card_uid);
+    void write_card_text(const QString& card_uid);
     QString now_text(const char* format) const;
 };
 

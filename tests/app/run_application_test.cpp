@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,20 @@ TEST_F(RunApplicationTest, StartupFailureShowsTheCriticalBoxAndExitsOne) {
     console.clear();
     EXPECT_EQ(run_application(options), 1);
     EXPECT_EQ(console.lines().constLast(), QStringLiteral("Натиснете Enter за изход..."));
+}
+
+TEST_F(RunApplicationTest, InterruptionFromTheConsoleReachesTheGlobalHook) {
+    options.on_running = [](RFIDMainInterface&, MainWindow&) { std::raise(SIGINT); };
+    EXPECT_EQ(run_application(options), 1);
+    const fs::path log = folder / "home" / ".config" / "tarvik" / "error.log";
+    QFile file(path_to_qstring(log));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              "\n" + QString(50, QLatin1Char('=')) + "\nГрешка: KeyboardInterrupt: \n\n");
+    EXPECT_EQ(prompts.summary(),
+              QStringList{"error: Грешка в приложението / Възникна неочаквана грешка:\n\n\n\n"
+                          "Грешката е записана във файл: " +
+                          path_to_qstring(log)});
 }
 
 TEST_F(RunApplicationTest, StoreThatCannotOpenTakesTheCriticalExit) {
