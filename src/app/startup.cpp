@@ -30,7 +30,10 @@
 #include <string>
 #include <typeinfo>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <glob.h>
 #include <grp.h>
 #include <pwd.h>
@@ -323,8 +326,21 @@ void setup_icon(QWidget* root) {
 }
 
 bool is_admin() {
+#ifdef _WIN32
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
+        return false;
+    }
+    BOOL member = FALSE;
+    const bool asked = CheckTokenMembership(nullptr, administrators, &member) != 0;
+    FreeSid(administrators);
+    return asked && member != FALSE;
+#else
     // Administrator rights are a Windows notion; elsewhere the question has no answer.
     return false;
+#endif
 }
 
 QString error_kind(const std::exception& error) {
@@ -441,7 +457,12 @@ void release_hook_prompts() {
 void wait_for_enter() {
     Console::print(QStringLiteral("Натиснете Enter за изход..."));
     // Tests and CI have no terminal on standard input: nothing could ever press Enter there.
-    if (isatty(STDIN_FILENO)) {
+#ifdef _WIN32
+    const bool terminal = _isatty(_fileno(stdin)) != 0;
+#else
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+#endif
+    if (terminal) {
         std::string ignored;
         std::getline(std::cin, ignored);
     }
