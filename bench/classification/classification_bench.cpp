@@ -21,6 +21,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__unix__)
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace tarvik;
@@ -96,6 +100,11 @@ EventStore& event_of(int participants) {
     auto& event = events[participants];
     if (!event) {
         event = std::make_unique<EventStore>(participants);
+#if defined(__unix__)
+        // Writes the new file out now, so the system's write-back does not run during the
+        // first benchmark that reads it.
+        ::sync();
+#endif
         // One read and one run before any timing, so whichever benchmark comes first does not
         // pay alone for the cold page cache and the first growth of the heap.
         benchmark::DoNotOptimize(event->db->get_all_checkins_for_route(1));
@@ -215,6 +224,9 @@ void print_mode(const RatioReporter& reporter, const std::string& name) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Both events exist before the first measurement.
+    event_of(kSmall);
+    event_of(kLarge);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nFastest of 9 repetitions at %d participants with 13 check-ins each:\n", kLarge);
