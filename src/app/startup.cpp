@@ -287,11 +287,14 @@ QString setup_cyrillic_fonts(QWidget*) {
 }
 
 void setup_button_looks(const QString& family) {
+    // The group-title rule leaves room for the emoji the titles lead with: Qt measures a title
+    // narrower than its emoji draws and would cut off its last letters.
     qApp->setStyleSheet(QStringLiteral(R"(
 QPushButton { font-family: "%1"; font-size: 9pt; padding: 4px; }
 QPushButton[look="large"] { font-family: "Arial"; font-size: 11pt; padding: 6px; }
 QPushButton[look="small"] { font-family: "Arial"; font-size: 8pt; padding: 2px; }
 QPushButton[look="resize"] { font-family: "Arial"; font-size: 8pt; padding: 2px; }
+QGroupBox::title { padding-right: 12px; }
 )")
                             .arg(family));
 }
