@@ -283,6 +283,19 @@ TEST_F(SerialTabTest, DisconnectTestAndRestartReportTheRealState) {
     EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
 }
 
+TEST_F(SerialTabTest, ReaderMessagesReachTheLogFromTheFirstConnectOn) {
+    FakeReader fake;
+    connect_to(fake);
+    // The first connect's own steps went to the callback installed before it (none here).
+    EXPECT_EQ(log_count(QStringLiteral("🔄 Опит за свързване към")), 0);
+    click("disconnect_button");
+    EXPECT_EQ(log_count(QStringLiteral("🔄 Прекъсване на връзката с %1").arg(fake.port_name())), 1);
+    connect_to(fake);
+    EXPECT_EQ(log_count(QStringLiteral("🔄 Опит за свързване към %1").arg(fake.port_name())), 1);
+    EXPECT_EQ(log_count(QStringLiteral("✅ Успешно свързване към %1").arg(fake.port_name())), 1);
+    EXPECT_EQ(log_count(QStringLiteral("⚠️ ")), 0);
+}
+
 TEST_F(SerialTabTest, ManualReadReportsOnlyItsOwnCardAndRoutesIt) {
     FakeReader fake;
     connect_to(fake);
@@ -360,10 +373,11 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
 
     // Letter case counts: this is another, unregistered card.
     tab->display_card_in_ui("04a1b2c3", "Карта прочетена");
-    EXPECT_EQ(tab->card_info_text->toPlainText(), "Card UID: 04a1b2c3\n" + head +
-                                                      "⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА\nМоже да я "
-                                                      "регистрирате в раздела "
-                                                      "'Регистрация'\n");
+    EXPECT_EQ(tab->card_info_text->toPlainText(),
+              "Card UID: 04a1b2c3\n" + head +
+                  "⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА\nМоже да я "
+                  "регистрирате в раздела "
+                  "'Регистрация'\n");
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
 }
 
