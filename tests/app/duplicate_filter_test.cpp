@@ -2,6 +2,7 @@
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct FilterCase {
     std::vector<std::pair<int, QString>> detections;
     std::vector<bool> accepted;
 };
+
+void PrintTo(const FilterCase& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class DuplicateFilterTest : public ::testing::TestWithParam<FilterCase> {};
 

@@ -2,6 +2,7 @@
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace tarvik {
@@ -13,6 +14,10 @@ struct AssemblyCase {
     QStringList lines;
     QString left_over;
 };
+
+void PrintTo(const AssemblyCase& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class LineAssemblyTest : public ::testing::TestWithParam<AssemblyCase> {};
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace tarvik {
@@ -69,6 +70,10 @@ struct LoadCase {
     QSize window;
     bool warns;
 };
+
+void PrintTo(const LoadCase& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class TableConfigLoadTest : public TableSizeControllerTest,
                             public ::testing::WithParamInterface<LoadCase> {};
