@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -294,6 +295,14 @@ TEST_F(SerialTabTest, ReaderMessagesReachTheLogFromTheFirstConnectOn) {
     EXPECT_EQ(log_count(QStringLiteral("🔄 Опит за свързване към %1").arg(fake.port_name())), 1);
     EXPECT_EQ(log_count(QStringLiteral("✅ Успешно свързване към %1").arg(fake.port_name())), 1);
     EXPECT_EQ(log_count(QStringLiteral("⚠️ ")), 0);
+}
+
+TEST_F(SerialTabTest, LogLinesFromAnotherThreadArePostedToTheScreen) {
+    std::thread other([this] { tab->log_status(QStringLiteral("from the reading side")); });
+    other.join();
+    EXPECT_EQ(log_count(QStringLiteral("from the reading side")), 0);
+    EXPECT_TRUE(
+        wait_until([&] { return log_count(QStringLiteral("] from the reading side\n")) == 1; }));
 }
 
 TEST_F(SerialTabTest, ManualReadReportsOnlyItsOwnCardAndRoutesIt) {
