@@ -1,7 +1,9 @@
 // The classification run against a baseline, in the same run and on the same database: the
 // baseline only reads the run's participants and check-ins from the store; the run reads them
 // (with the control times and routes) and classifies. Databases of 1,000 and 10,000
-// participants with 13 check-ins each show how the run grows with the field.
+// participants with 13 check-ins each show how the run grows with the field. The Google
+// Benchmark table gives the times of each part; the target figures printed at the end come from
+// paired rounds (see print_paired_figures).
 
 #include "classification/classification_engine.h"
 #include "classification/classification_run.h"
@@ -15,11 +17,14 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__unix__)
 #include <unistd.h>
@@ -168,11 +173,7 @@ void configure(benchmark::internal::Benchmark* bench) {
     bench->Arg(kSmall)
         ->Arg(kLarge)
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(9)
-        // The machine is shared: the fastest repetition is the one least disturbed by others.
-        ->ComputeStatistics(
-            "min",
-            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->Repetitions(5)
         ->ReportAggregatesOnly(true);
 }
 
@@ -182,40 +183,69 @@ BENCHMARK(BM_EngineOnly)->Apply(configure);
 BENCHMARK(BM_RunOverall)->Apply(configure);
 BENCHMARK(BM_RunBySettlement)->Apply(configure);
 
-// Keeps the fastest time of each benchmark and size so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                fastest[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-    }
-    double best(const std::string& name, int size) const {
-        const auto found = fastest.find(name + "/" + std::to_string(size));
-        return found == fastest.end() ? 0.0 : found->second;
-    }
-    std::map<std::string, double> fastest;
-};
+double milliseconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
-void print_mode(const RatioReporter& reporter, const std::string& name) {
-    const double read_large = reporter.best("BM_ReadOnly", kLarge);
-    const double run_large = reporter.best(name, kLarge);
-    const double run_small = reporter.best(name, kSmall);
-    if (read_large <= 0 || run_small <= 0) {
-        return;
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The target figures come from paired rounds: each round times the plain read and the run at
+// 10,000 and ten runs at 1,000 back to back, in turning order, so all three see the same load of
+// the shared machine; the figures are the medians of the rounds' own ratios.
+void print_paired_figures(const QString& mode, const char* label) {
+    constexpr int kRounds = 11;
+    DatabaseManager& large = *event_of(kLarge).db;
+    DatabaseManager& small = *event_of(kSmall).db;
+    ClassificationRequest request;
+    request.mode = mode;
+    ClassificationRun large_run(large);
+    ClassificationRun small_run(small);
+    const auto read_only = [&] {
+        DbRows users = large.get_users_by_filters();
+        DbRows checkins = large.get_all_checkins_for_route(1);
+        benchmark::DoNotOptimize(users);
+        benchmark::DoNotOptimize(checkins);
+    };
+    const auto run_large = [&] { benchmark::DoNotOptimize(large_run.run(request)); };
+    const auto ten_small_runs = [&] {
+        for (int i = 0; i < kLarge / kSmall; ++i) {
+            benchmark::DoNotOptimize(small_run.run(request));
+        }
+    };
+    std::vector<double> read_times, run_times, small_times, ratios, growths;
+    for (int round = 0; round < kRounds; ++round) {
+        double read = 0, run = 0, small_total = 0;
+        if (round % 2 == 0) {
+            read = milliseconds_of(read_only);
+            run = milliseconds_of(run_large);
+            small_total = milliseconds_of(ten_small_runs);
+        } else {
+            small_total = milliseconds_of(ten_small_runs);
+            run = milliseconds_of(run_large);
+            read = milliseconds_of(read_only);
+        }
+        read_times.push_back(read);
+        run_times.push_back(run);
+        small_times.push_back(small_total / (kLarge / kSmall));
+        ratios.push_back(run / read);
+        // Per-participant cost at 10,000 over that at 1,000: ten runs at 1,000 cover as many
+        // participants as one run at 10,000.
+        growths.push_back(run / small_total);
     }
-    const double ratio = run_large / read_large;
-    // Cost per participant at 10,000 against that at 1,000.
-    const double growth = (run_large / kLarge) / (run_small / kSmall);
+    const double ratio = median_of(ratios);
+    const double growth = median_of(growths);
     std::printf("%-20s run %8.2f ms, read only %8.2f ms, ratio %.2f (target at most 2.0: %s); "
                 "per participant %.1f us at %d, %.1f us at %d, growth %.2f (target at most 1.2: "
                 "%s)\n",
-                name.c_str() + 3, run_large, read_large, ratio, ratio <= 2.0 ? "met" : "NOT met",
-                run_small * 1000.0 / kSmall, kSmall, run_large * 1000.0 / kLarge, kLarge, growth,
+                label, median_of(run_times), median_of(read_times), ratio,
+                ratio <= 2.0 ? "met" : "NOT met", median_of(small_times) * 1000.0 / kSmall, kSmall,
+                median_of(run_times) * 1000.0 / kLarge, kLarge, growth,
                 growth <= 1.2 ? "met" : "NOT met");
 }
 
@@ -227,11 +257,10 @@ int main(int argc, char** argv) {
     // Both events exist before the first measurement.
     event_of(kSmall);
     event_of(kLarge);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nFastest of 9 repetitions at %d participants with 13 check-ins each:\n", kLarge);
-    print_mode(reporter, "BM_RunOverall");
-    print_mode(reporter, "BM_RunBySettlement");
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nMedians of paired rounds, %d participants with 13 check-ins each:\n", kLarge);
+    print_paired_figures("Общо класиране", "overall");
+    print_paired_figures("Класиране по селища", "by settlement");
     benchmark::Shutdown();
     return 0;
 }
