@@ -278,8 +278,9 @@ QString TimeUtils::seconds_to_time_format_relative(std::optional<double> seconds
 
 QStringList TimeUtils::calculate_start_times(const QString& control_start_time,
                                              int start_interval_seconds, int group_count) {
+    // \z, not $: a $ would also accept a line end after the minutes.
     static const QRegularExpression kStartTime(
-        QStringLiteral("^([01]?[0-9]|2[0-3]):([0-5]?[0-9])$"));
+        QStringLiteral("^([01]?[0-9]|2[0-3]):([0-5]?[0-9])\\z"));
     const QRegularExpressionMatch match = kStartTime.match(control_start_time);
     qint64 first = 0;
     qint64 step = start_interval_seconds;

@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Unreadable start times fall back to a series a minute apart from 09:00.
                       StartTimesCase{"09:00:00", 60, 2, {"09:00:00", "09:01:00"}, true},
                       StartTimesCase{" 09:00", 300, 2, {"09:00:00", "09:01:00"}, true},
+                      StartTimesCase{"09:05\n", 300, 1, {"09:00:00"}, true},
                       StartTimesCase{"24:00", 300, 1, {"09:00:00"}, true},
                       StartTimesCase{"9.00", 300, 1, {"09:00:00"}, true},
                       StartTimesCase{"09:60", 300, 1, {"09:00:00"}, true},
