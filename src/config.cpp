@@ -19,7 +19,7 @@ const QString Config::HTTP_TIME_HOST = QStringLiteral("worldtimeapi.org");
 const QStringList Config::AGE_GROUPS = {"14", "16", "19", "21", "35", "40",
                                         "45", "50", "55", "60", "65", "70+"};
 
-const QStringList Config::ROMAN_NUMERALS = {"I",    "II",  "III",  "IV",    "V",   "VI",  "VII",
+const QStringList Config::ROMAN_NUMERALS = {"I",    "II",  "III",  "IV",    "V",   "VI",   "VII",
                                             "VIII", "IX",  "X",    "XI",    "XII", "XIII", "XIV",
                                             "XV",   "XVI", "XVII", "XVIII", "XIX", "XX"};
 
@@ -70,11 +70,11 @@ const std::vector<DeviceDefault> Config::DEVICES = {
 };
 
 const QStringList Config::DEFAULT_SETTLEMENTS = {
-    "София",     "Пловдив",     "Варна",          "Бургас",    "Русе",     "Стара Загора",
-    "Плевен",    "Добрич",      "Сливен",         "Шумен",     "Перник",   "Ямбол",
-    "Хасково",   "Пазарджик",   "Благоевград",    "Велико Търново", "Враца", "Габрово",
-    "Видин",     "Кюстендил",   "Кърджали",       "Монтана",   "Ловеч",    "Силистра",
-    "Търговище", "Разград",     "Смолян",         "Троян",     "Севлиево"};
+    "София",     "Пловдив",   "Варна",       "Бургас",         "Русе",    "Стара Загора",
+    "Плевен",    "Добрич",    "Сливен",      "Шумен",          "Перник",  "Ямбол",
+    "Хасково",   "Пазарджик", "Благоевград", "Велико Търново", "Враца",   "Габрово",
+    "Видин",     "Кюстендил", "Кърджали",    "Монтана",        "Ловеч",   "Силистра",
+    "Търговище", "Разград",   "Смолян",      "Троян",          "Севлиево"};
 
 Config::Config(const fs::path& base_dir)
     : BASE_DIR(base_dir), DATA_DIR(base_dir / "data"), BACKUPS_DIR(DATA_DIR / "backups"),
@@ -93,8 +93,8 @@ Config::Config(const fs::path& base_dir)
 }
 
 std::vector<fs::path> Config::folders() const {
-    return {DATA_DIR,          BACKUPS_DIR, DATABASE_DIR,   ARCHIVES_DIR,   USER_PROFILES_DIR,
-            EXPORTS_DIR,       USER_LISTS_DIR, PDF_EXPORTS_DIR, TXT_EXPORTS_DIR};
+    return {DATA_DIR,    BACKUPS_DIR,    DATABASE_DIR,    ARCHIVES_DIR,   USER_PROFILES_DIR,
+            EXPORTS_DIR, USER_LISTS_DIR, PDF_EXPORTS_DIR, TXT_EXPORTS_DIR};
 }
 
 fs::path Config::get_base_path() {

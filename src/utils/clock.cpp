@@ -2,7 +2,9 @@
 
 namespace tarvik {
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
 Clock::Monotonic SystemClock::monotonic() const {
     return std::chrono::steady_clock::now().time_since_epoch();

@@ -1,7 +1,6 @@
 #include "utils/console.h"
 
 #include <QStringList>
-
 #include <cstdio>
 #include <memory>
 #include <mutex>

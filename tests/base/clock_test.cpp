@@ -1,6 +1,5 @@
-#include "utils/clock.h"
-
 #include "support/printers.h"
+#include "utils/clock.h"
 
 #include <gtest/gtest.h>
 

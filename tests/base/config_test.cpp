@@ -1,12 +1,9 @@
 #include "config.h"
-
+#include "support/printers.h"
 #include "support/temp_folder.h"
 
-#include "support/printers.h"
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace tarvik {
@@ -17,9 +14,15 @@ namespace fs = std::filesystem;
 TEST(Config, CreatesTheNineFoldersUnderTheBaseFolderOnly) {
     test::TempFolder base;
     const Config config(base.path());
-    const std::vector<std::string> expected = {
-        "data",         "data/backups",      "data/database", "data/database/archives",
-        "data/user_profiles", "exports", "exports/user_lists", "exports/pdf", "exports/txt"};
+    const std::vector<std::string> expected = {"data",
+                                               "data/backups",
+                                               "data/database",
+                                               "data/database/archives",
+                                               "data/user_profiles",
+                                               "exports",
+                                               "exports/user_lists",
+                                               "exports/pdf",
+                                               "exports/txt"};
     std::vector<std::string> made;
     for (const fs::path& folder : config.folders()) {
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
@@ -74,8 +77,8 @@ TEST(Config, DefaultTables) {
 }
 
 TEST(Config, AgeGroupLabels) {
-    const std::vector<std::pair<int, QString>> cases = {
-        {0, ""}, {1, "14"}, {4, "21"}, {12, "70+"}, {13, ""}, {-1, ""}};
+    const std::vector<std::pair<int, QString>> cases = {{0, ""},     {1, "14"}, {4, "21"},
+                                                        {12, "70+"}, {13, ""},  {-1, ""}};
     for (const auto& [number, label] : cases) {
         EXPECT_EQ(Config::age_group_label(number), label) << number;
     }

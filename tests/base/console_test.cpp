@@ -1,9 +1,7 @@
+#include "support/printers.h"
 #include "utils/console.h"
 
-#include "support/printers.h"
-
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
