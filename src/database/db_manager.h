@@ -111,8 +111,8 @@ public:
     // Sets name, surname, family, gender, age_group, settlement, start_number from the map; an
     // absent key writes null.
     WriteResult update_user(std::int64_t user_id, const DbRow& user_data);
-    // Deletes the card's check-ins and sync rows, then the participant; the result is that of
-    // the last delete. Throws DatabaseError when the participant's card cannot be read.
+    // Deletes the card's check-ins and sync rows and the participant in one transaction: on
+    // failure nothing is deleted. Throws DatabaseError when the participant's card cannot be read.
     WriteResult delete_user(std::int64_t user_id);
     std::optional<DbRow> get_user_by_card(const QString& card_uid);
     // Newest registration first.

@@ -94,11 +94,19 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
         throw DatabaseError(QString::fromUtf8(error.what()));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
-    if (!card_uid.isEmpty()) {
-        write_logged("DELETE FROM checkins WHERE card_uid = ?", {card_uid});
-        write_logged("DELETE FROM sync_history WHERE card_uid = ?", {card_uid});
+    // One transaction: a participant never stays without the check-ins that were deleted, nor
+    // goes while its card's rows stay behind.
+    const WriteResult result = in_transaction([&] {
+        if (!card_uid.isEmpty()) {
+            run("DELETE FROM checkins WHERE card_uid = ?", {card_uid}, Mode::Write);
+            run("DELETE FROM sync_history WHERE card_uid = ?", {card_uid}, Mode::Write);
+        }
+        run("DELETE FROM users WHERE id = ?", {user_id}, Mode::Write);
+    });
+    if (!result.ok) {
+        Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(result.error));
     }
-    return write_logged("DELETE FROM users WHERE id = ?", {user_id});
+    return result;
 }
 
 std::optional<DbRow> DatabaseManager::get_user_by_card(const QString& card_uid) {

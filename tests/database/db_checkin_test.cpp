@@ -219,6 +219,22 @@ TEST_F(StoreTest, DeletingAParticipantRemovesTheCardsRowsOnly) {
     EXPECT_EQ(count("users"), 1);
 }
 
+TEST_F(StoreTest, ADeleteThatFailsLeavesTheParticipantAndItsCardsRows) {
+    const auto id = db->add_user(User("AA", "Иван")).id.value();
+    ASSERT_TRUE(db->save_checkin("AA", 1, 10, CardInfo{}));
+    ASSERT_TRUE(db->add_sync_record(SyncHistory("AA", 1, 5, 6, 7)).ok);
+    exec_directly("CREATE TRIGGER keep_users BEFORE DELETE ON users "
+                  "BEGIN SELECT RAISE(ABORT, 'users are kept'); END");
+
+    const WriteResult result = db->delete_user(id);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("users are kept")) << result.error.toStdString();
+    EXPECT_TRUE(db->get_user_by_card("AA").has_value());
+    EXPECT_EQ(db->get_checkins_by_card("AA").size(), 1u);
+    EXPECT_EQ(db->get_sync_history("AA").size(), 1u);
+    EXPECT_TRUE(console.contains("Грешка при изпълнение на заявка: "));
+}
+
 TEST_F(StoreTest, SyncHistoryStampsTheCurrentTime) {
     clock.set_now(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
     ASSERT_TRUE(db->add_sync_record(SyncHistory("AA", 1, 5, 6, 42)).ok);
