@@ -115,6 +115,10 @@ void DatabaseManager::connect() {
         // Check-ins of cards that no participant holds must be stored, whatever default the
         // SQLite build has.
         conn_->exec("PRAGMA foreign_keys = OFF");
+        // A restored file comes from outside: its schema must not run functions on our behalf,
+        // and no statement may corrupt the file through the schema or the pages themselves.
+        conn_->exec("PRAGMA trusted_schema = OFF");
+        sqlite3_db_config(conn_->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     } catch (const std::exception& error) {
         conn_.reset();
         throw DatabaseError(

@@ -130,10 +130,13 @@ public:
     // is_intermediate_final, is_mandatory.
 
     // The check-in upsert: one row per card, device and route option, holding the latest
-    // passage received. True when it committed (also when nothing needed writing), false when
-    // skipped (empty UID, negative seconds) or failed. Safe to call from the reading thread.
-    bool save_checkin(const QString& card_uid, std::int64_t device_id, std::int64_t time_seconds,
-                      const CardInfo& card_info, int route_option = 1);
+    // passage received. Success when it committed (also when nothing needed writing); a failure
+    // when skipped (empty UID, negative seconds) or when the write failed, then with the
+    // database's error text, which the recorder shows the operator. Safe to call from the
+    // reading thread.
+    WriteResult save_checkin(const QString& card_uid, std::int64_t device_id,
+                             std::int64_t time_seconds, const CardInfo& card_info,
+                             int route_option = 1);
     // The card's check-ins by time_in_seconds; a route option of 0 or none gives all options.
     DbRows get_checkins_by_card(const QString& card_uid,
                                 std::optional<int> route_option = std::nullopt);

@@ -33,6 +33,34 @@ bool has_sqlite_header(const fs::path& file) {
            std::equal(std::begin(bytes), std::end(bytes), std::begin(kHeader));
 }
 
+// The program makes only plain tables and indexes: a program table that is a view (or a virtual
+// table), or any trigger or view at all, would change what the program's own statements do.
+std::optional<QString> foreign_schema_part(SQLite::Database& db) {
+    SQLite::Statement kinds(db, "SELECT type, coalesce(sql, '') FROM sqlite_master WHERE name = ?");
+    for (const TableSchema& table : DbSchema::tables()) {
+        kinds.reset();
+        kinds.bind(1, table.name.toStdString());
+        if (!kinds.executeStep()) {
+            continue; // missing tables are named by missing_schema_part
+        }
+        const QString type = QString::fromUtf8(kinds.getColumn(0).getText());
+        const QString sql = QString::fromUtf8(kinds.getColumn(1).getText());
+        if (type != QLatin1String("table") ||
+            sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+            return QStringLiteral("%1 във файла не е таблица").arg(table.name);
+        }
+    }
+    SQLite::Statement extras(db, "SELECT type, name FROM sqlite_master "
+                                 "WHERE type IN ('trigger', 'view') ORDER BY type, name");
+    if (extras.executeStep()) {
+        const QString name = QString::fromUtf8(extras.getColumn(1).getText());
+        return QString::fromUtf8(extras.getColumn(0).getText()) == QLatin1String("trigger")
+                   ? QStringLiteral("файлът съдържа тригер %1").arg(name)
+                   : QStringLiteral("файлът съдържа изглед %1").arg(name);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> missing_schema_part(SQLite::Database& db) {
     for (const TableSchema& table : DbSchema::tables()) {
         SQLite::Statement columns(db, "SELECT name FROM pragma_table_info(?)");
@@ -62,11 +90,15 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         SQLite::Database db(source, SQLite::OPEN_READONLY);
         // The file comes from outside; its schema must not run functions on our behalf.
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         SQLite::Statement check(db, "PRAGMA quick_check");
         const QString verdict =
             check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
         if (verdict != QLatin1String("ok")) {
             return QStringLiteral("файлът е повреден: %1").arg(verdict);
+        }
+        if (auto foreign = foreign_schema_part(db)) {
+            return foreign;
         }
         return missing_schema_part(db);
     } catch (const std::exception& error) {
@@ -94,10 +126,17 @@ fs::path DatabaseManager::create_archive() {
     const QString stamp = clock_.now().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path archive =
         archives_dir_ / qstring_to_path(QStringLiteral("rfid_database_%1.db").arg(stamp));
+    // The copy is made under a name of its own and takes the archive's name only when whole:
+    // a failed copy leaves neither a truncated archive nor a damaged earlier one.
+    fs::path partial = archive;
+    partial += ".part";
     close();
     try {
-        copy_keeping_times(db_path, archive);
+        copy_keeping_times(db_path, partial);
+        fs::rename(partial, archive);
     } catch (...) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
         // The program goes on using the store after a failed archive.
         try {
             connect();
@@ -163,6 +202,10 @@ DbRow DatabaseManager::get_database_stats() {
 WriteResult DatabaseManager::restore_from(const fs::path& source) {
     std::lock_guard lock(mutex_);
     std::error_code error;
+    if (fs::is_directory(source, error)) {
+        return WriteResult::failure(
+            QStringLiteral("избраното е папка, а не файл: %1").arg(path_to_qstring(source)));
+    }
     if (!fs::is_regular_file(source, error)) {
         return WriteResult::failure(
             QStringLiteral("файлът не е намерен: %1").arg(path_to_qstring(source)));

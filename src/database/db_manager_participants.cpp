@@ -145,26 +145,27 @@ DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
 
 // --- check-ins -------------------------------------------------------------------------------
 
-bool DatabaseManager::save_checkin(const QString& card_uid, std::int64_t device_id,
-                                   std::int64_t time_seconds, const CardInfo& card_info,
-                                   int option) {
+WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t device_id,
+                                          std::int64_t time_seconds, const CardInfo& card_info,
+                                          int option) {
     if (card_uid.isEmpty() || time_seconds < 0) {
-        return false;
+        return WriteResult::failure(card_uid.isEmpty() ? QStringLiteral("празен номер на карта")
+                                                       : QStringLiteral("отрицателни секунди"));
     }
     std::lock_guard lock(mutex_);
     try {
         SqlTransaction transaction(database());
         save_checkin_steps(card_uid, device_id, time_seconds, card_info, option);
         transaction.commit();
-        return true;
+        return WriteResult::success();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при запис на чекване: %1").arg(QString::fromUtf8(error.what())));
+        const QString text = QString::fromUtf8(error.what());
+        Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print(QStringLiteral("  карта %1, устройство %2, секунди %3")
                            .arg(card_uid)
                            .arg(device_id)
                            .arg(time_seconds));
-        return false;
+        return WriteResult::failure(text);
     }
 }
 

@@ -2,9 +2,13 @@
 #include "store_fixture.h"
 #include "support/printers.h"
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <sys/resource.h>
 
 namespace tarvik {
 namespace {
@@ -53,6 +57,57 @@ TEST_F(ArchiveTest, AFailedCopyReachesTheCallerAndLeavesTheStoreOpen) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(config.CURRENT_DB_SYMLINK)));
     EXPECT_FALSE(console.contains("✅ Архив създаден"));
     EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
+}
+
+// Everything in a folder: each file's name with its size and a hash of its bytes.
+std::map<std::string, std::pair<std::size_t, std::size_t>> folder_contents(const fs::path& folder) {
+    std::map<std::string, std::pair<std::size_t, std::size_t>> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string bytes = bytes_of(entry.path());
+        contents[entry.path().filename().string()] = {bytes.size(),
+                                                      std::hash<std::string>{}(bytes)};
+    }
+    return contents;
+}
+
+// Files of this process can grow only to `bytes` while it lives; a write past it fails (EFBIG)
+// instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST_F(ArchiveTest, ACopyThatFailsPartWayLeavesTheArchiveFolderAsItWas) {
+    // An earlier archive made within the same second, and a disk that fills up mid-copy.
+    std::ofstream(expected_archive(), std::ios::binary) << "an earlier archive";
+    const auto before = folder_contents(config.ARCHIVES_DIR);
+    ASSERT_GT(fs::file_size(config.DATABASE_PATH), 8192u);
+    {
+        FileSizeLimit full_disk(4096);
+        EXPECT_THROW(db->create_archive(), fs::filesystem_error);
+    }
+    EXPECT_EQ(folder_contents(config.ARCHIVES_DIR), before);
+    EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
+    // The next attempt, with room again, makes the whole archive.
+    const fs::path archive = db->create_archive();
+    EXPECT_EQ(bytes_of(archive), bytes_of(config.DATABASE_PATH));
+    EXPECT_EQ(folder_contents(config.ARCHIVES_DIR).size(), 1u);
 }
 
 TEST_F(ArchiveTest, ADanglingCurrentDbLinkIsLeftAlone) {
@@ -127,6 +182,21 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         }
         std::ofstream(broken, std::ios::binary) << bytes;
     }
+    // Files with the right columns that would change what the program's statements do.
+    const auto variant = [&](const char* name, const std::string& sql) {
+        const fs::path file = base / name;
+        fs::copy_file(config.DATABASE_PATH, file);
+        SQLite::Database(file, SQLite::OPEN_READWRITE).exec(sql);
+        return file;
+    };
+    const fs::path users_view = variant(
+        "users_view.db", "ALTER TABLE users RENAME TO people; CREATE VIEW users AS SELECT * FROM "
+                         "people");
+    const fs::path wiping_trigger =
+        variant("trigger.db", "CREATE TRIGGER wipe AFTER INSERT ON checkins BEGIN "
+                              "DELETE FROM checkins WHERE id <> NEW.id; END");
+    const fs::path extra_view =
+        variant("extra_view.db", "CREATE VIEW everyone AS SELECT name FROM users");
     const fs::path lacking = base / "lacking.db";
     fs::copy_file(config.DATABASE_PATH, lacking);
     SQLite::Database(lacking, SQLite::OPEN_READWRITE).exec("ALTER TABLE users DROP COLUMN family");
@@ -137,8 +207,11 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         {foreign, "във файла липсва таблицата users"},
         {broken, "файл"},
         {lacking, "в таблицата users липсва колоната family"},
+        {users_view, "users във файла не е таблица"},
+        {wiping_trigger, "файлът съдържа тригер wipe"},
+        {extra_view, "файлът съдържа изглед everyone"},
         {base / "missing.db", "файлът не е намерен"},
-        {base.path(), "файлът не е намерен"},
+        {base.path(), "избраното е папка, а не файл"},
     };
     for (const auto& [source, error] : cases) {
         SCOPED_TRACE(source.string());
@@ -146,6 +219,25 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.startsWith(error)) << result.error.toStdString();
         expect_database_unchanged(before);
+    }
+}
+
+TEST_F(RestoreTest, TheConnectionDistrustsTheFilesSchemaAlsoAfterARestore) {
+    const fs::path archive = archive_with_one_participant();
+    for (const bool restored : {false, true}) {
+        SCOPED_TRACE(restored ? "after a restore" : "at start");
+        if (restored) {
+            ASSERT_TRUE(db->restore_from(archive).ok);
+        }
+        const QueryResult trusted = db->execute_safe_query("PRAGMA trusted_schema", {}, true);
+        ASSERT_TRUE(trusted.row);
+        EXPECT_EQ((*trusted.row)[0].to_int(), 0);
+        // Defensive mode: the schema table cannot be written, whatever the pragmas say.
+        db->execute_safe_query("PRAGMA writable_schema = ON");
+        const QueryResult edit = db->execute_safe_query(
+            "UPDATE sqlite_master SET sql = 'CREATE TABLE users (x)' WHERE name = 'users'");
+        EXPECT_FALSE(edit.ok);
+        EXPECT_TRUE(db->add_user(User(restored ? "AFTER" : "BEFORE", "Иван")).ok);
     }
 }
 
