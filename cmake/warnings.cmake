@@ -9,10 +9,3 @@ function(tarvik_warnings target)
     endif()
   endif()
 endfunction()
-
-# Adds a module library if its folder has been written yet; modules arrive one by one.
-macro(tarvik_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endmacro()

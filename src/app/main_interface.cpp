@@ -1,10 +1,10 @@
 #include "app/main_interface.h"
 
-#include "app/guarded.h"
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
 #include "config.h"
 #include "gui/classification_page.h"
+#include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/registration_page.h"
 #include "gui/serial_page.h"
@@ -38,23 +38,22 @@ constexpr int kHandOverMilliseconds = 100;
 
 const QString kCardDetected = QStringLiteral("card_detected");
 
-DatabaseManager& store_or_new(DatabaseManager* given, std::unique_ptr<DatabaseManager>& owned,
-                              const Config& config) {
+} // namespace
+
+DatabaseManager& ShellParts::store(DatabaseManager* given, const Config& config) {
     if (given != nullptr) {
         return *given;
     }
-    owned = std::make_unique<DatabaseManager>(config);
-    return *owned;
+    owned_db = std::make_unique<DatabaseManager>(config);
+    return *owned_db;
 }
-
-} // namespace
 
 RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& config_,
                                      Prompts& prompts_, ScreenFactory screens, DatabaseManager* db_,
                                      const Clock& clock)
-    : root(root_window), config(config_), prompts(prompts_),
-      db(store_or_new(db_, owned_db_, config_)), time_utils(Config::DEFAULT_TIMEZONE_OFFSET, clock),
-      processing_delay(Config::PROCESSING_DELAY), clock_(clock), screens_(std::move(screens)),
+    : AppInterface(root_window, config_, prompts_, store(db_, config_), timer_calls, clock),
+      processing_delay(Config::PROCESSING_DELAY), window_(root_window),
+      screens_(std::move(screens)),
       intake_(
           clock, milliseconds(static_cast<int>(Config::PROCESSING_DELAY * 1000)),
           [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
@@ -63,11 +62,10 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
           }) {
     root->setWindowTitle(QStringLiteral("🎯 Tarvik за Управление"));
     center_window();
-    time_utils.set_reference_date(clock.now());
     create_interface();
     process_message_queue();
     start_auto_reading();
-    root->set_close_handler([this] { on_closing(); });
+    window_->set_close_handler([this] { on_closing(); });
 }
 
 RFIDMainInterface::~RFIDMainInterface() {
@@ -243,13 +241,13 @@ void RFIDMainInterface::route_detection(const QString& card_uid) {
 void RFIDMainInterface::hand_over(const QString& mode, const QString& card_uid) {
     if (mode == QStringLiteral("registration")) {
         RegistrationPage* target = registration_tab;
-        QTimer::singleShot(kHandOverMilliseconds, target,
-                           guarded([target, card_uid] { target->auto_fill_card_uid(card_uid); }));
+        deferred.call_later(target, kHandOverMilliseconds,
+                            [target, card_uid] { target->auto_fill_card_uid(card_uid); });
     } else if (mode == QStringLiteral("classification")) {
         ClassificationPage* target = classification_tab;
-        QTimer::singleShot(kHandOverMilliseconds, target, guarded([target, card_uid] {
-                               target->process_card_for_classification(card_uid);
-                           }));
+        deferred.call_later(target, kHandOverMilliseconds, [target, card_uid] {
+            target->process_card_for_classification(card_uid);
+        });
     }
 }
 
@@ -373,8 +371,9 @@ void RFIDMainInterface::increase_table_size() {
 }
 
 void RFIDMainInterface::update_all_table_sizes() {
-    // No screen offers a table that follows the preference yet; the height is shown, stored
-    // and read back.
+    if (table_controller != nullptr) {
+        resize_offered_tables(table_controller->default_table_height);
+    }
 }
 
 void RFIDMainInterface::save_current_table_size() {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "app/message_queue.h"
-#include "app/serial_intake.h"
-#include "database/db_manager.h"
+#include "gui/app_interface.h"
+#include "gui/deferred_calls.h"
 #include "gui/screen_factory.h"
-#include "rfid/parser.h"
-#include "rfid/reader.h"
-#include "utils/clock.h"
-#include "utils/time_utils.h"
+#include "intake/message_queue.h"
+#include "intake/serial_intake.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,7 +14,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +23,6 @@
 class QAbstractItemView;
 class QLabel;
 class QPushButton;
-class QTabWidget;
 class QWidget;
 
 namespace tarvik {
@@ -37,33 +32,26 @@ class MainWindow;
 class Prompts;
 class TableSizeController;
 
-// One card's entry of the sync cache: its check-ins that carry a device time, and when the
-// entry was made (epoch seconds).
-struct CardSyncEntry {
-    DbRows sync_records;
-    double last_update = 0;
+// What the application object owns for its application interface: the store it opens itself
+// when it is given none, and the deferred calls. A base of its own, so both exist before the
+// interface that refers to them is built.
+struct ShellParts {
+    std::unique_ptr<DatabaseManager> owned_db;
+    TimerDeferredCalls timer_calls;
+    DatabaseManager& store(DatabaseManager* given, const Config& config);
 };
 
 // The application object: owns the store, the reader, the parser, the notebook of the five
-// screens and the run's shared state; every screen reaches the rest through it. It also runs the
-// serial intake: the background reading thread, the routing of card detections and the
+// screens and the run's shared state (all reached by the screens through AppInterface). It also
+// runs the serial intake: the background reading thread, the routing of card detections and the
 // check-in recorder.
 //
 // Threads: everything runs on the UI thread except the reading thread, which touches only the
 // intake (under its own lock), the store (under the store's lock), the reader (through its
 // locked read) and posts everything else to the UI thread.
-class RFIDMainInterface : public QObject {
+class RFIDMainInterface : public QObject, private ShellParts, public AppInterface {
     Q_OBJECT
 public:
-    // Notebook page indexes: routing and page selection use them.
-    enum Page {
-        SerialPageIndex = 0,
-        RegistrationPageIndex,
-        StartPageIndex,
-        ClassificationPageIndex,
-        SettingsPageIndex
-    };
-
     // Builds everything in order and starts the card-event poll and the reading thread. Without
     // a store a new one is opened at the configured database path (it throws when it cannot).
     RFIDMainInterface(MainWindow* root, const Config& config, Prompts& prompts,
@@ -76,7 +64,7 @@ public:
 
     void center_window();
     void create_interface();
-    void refresh_all_data();
+    void refresh_all_data() override;
     void on_closing();
 
     // --- the intake ---------------------------------------------------------------------------
@@ -87,14 +75,14 @@ public:
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.
-    QStringList process_serial_data(const QByteArray& raw_data);
+    QStringList process_serial_data(const QByteArray& raw_data) override;
     void process_single_line(const QString& line);
     void process_message_queue();
     // The check-in recorder: nothing when the guard refuses (empty UID, negative seconds),
     // otherwise whether the store committed it.
     std::optional<bool> save_checkin(const QString& card_uid, std::int64_t device_id,
                                      std::int64_t time_seconds, const CardInfo& card_info);
-    QString current_card_uid() const { return intake_.current_card_uid(); }
+    QString current_card_uid() const override { return intake_.current_card_uid(); }
     QString serial_buffer() const { return intake_.serial_buffer(); }
     QString last_processed_card() const { return intake_.last_processed_card(); }
     bool debug_mode() const { return intake_.debug_mode(); }
@@ -110,38 +98,12 @@ public:
     // Attaches the controller made at start-up and shows its height in the row.
     void attach_table_controller(TableSizeController* controller);
 
-    const Clock& clock() const { return clock_; }
+    // Forgets a card's sync-cache entry; from the reading thread the erase is posted.
+    void drop_sync_cache_entry(const QString& card_uid) override;
 
-    MainWindow* root;
-    const Config& config;
-    Prompts& prompts;
-
-private:
-    std::unique_ptr<DatabaseManager> owned_db_;
-
-public:
-    DatabaseManager& db;
-    TimeUtils time_utils;
-    RFIDReader rfid_reader;
-    RFIDParser rfid_parser;
-    QTabWidget* notebook = nullptr;
-    SerialPage* serial_tab = nullptr;
-    RegistrationPage* registration_tab = nullptr;
-    StartPage* start_tab = nullptr;
-    ClassificationPage* classification_tab = nullptr;
-    SettingsPage* settings_tab = nullptr;
-
-    // "registration", "classification" or "checkin"; UI thread only.
-    QString card_usage_mode = QStringLiteral("registration");
-    std::atomic<int> route_option{1};
-    QString current_route_name = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
-    QString current_route_devices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
     std::atomic<bool> auto_reading_enabled{true};
     const double processing_delay;
     MessageQueue message_queue;
-    // UI thread only: the recorder posts its drops here.
-    std::map<QString, CardSyncEntry> card_sync_cache;
-    QString additional_info_var;
 
     QAbstractItemView* treeview = nullptr;
     TableSizeController* table_controller = nullptr;
@@ -160,13 +122,12 @@ private:
     void route_detections(const QStringList& card_uids);
     void route_detection(const QString& card_uid);
     void hand_over(const QString& mode, const QString& card_uid);
-    void drop_sync_cache_entry(const QString& card_uid);
     void reading_loop(std::stop_token stop);
     // Sleeps on the reading thread; wakes at once when the thread is told to stop.
     void pause_reading(std::stop_token& stop, std::chrono::milliseconds duration);
     void step_table_size(int delta);
 
-    const Clock& clock_;
+    MainWindow* window_;
     ScreenFactory screens_;
     SerialIntake intake_;
     std::mutex pause_mutex_;

@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
-#include "app/guarded.h"
 #include "app/interrupt_watch.h"
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
 #include "config.h"
+#include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "utils/console.h"
 

@@ -5,7 +5,8 @@
 
 namespace tarvik {
 
-// Page 3 of the notebook: the empty page until the classification screen derives from it.
+// Page 3 of the notebook as the shell and the other screens see it; the classification screen
+// derives from it. On its own it is an empty page (tests use it as a stand-in).
 class ClassificationPage : public QWidget {
 public:
     using QWidget::QWidget;

@@ -5,8 +5,8 @@
 
 namespace tarvik {
 
-// Page 1 of the notebook. On its own it is the empty page that stands until the registration
-// screen is built; that screen derives from it and overrides what the shell calls.
+// Page 1 of the notebook as the shell and the other screens see it; the registration screen
+// derives from it. On its own it is an empty page (tests use it as a stand-in).
 class RegistrationPage : public QWidget {
 public:
     using QWidget::QWidget;
@@ -15,6 +15,8 @@ public:
     virtual void auto_fill_card_uid(const QString& card_uid) { (void)card_uid; }
     // Reloads the participants table.
     virtual void refresh_users() {}
+    // Leaves edit mode, so no participant id of earlier data can be written (after a restore).
+    virtual void end_edit_mode() {}
 };
 
 } // namespace tarvik

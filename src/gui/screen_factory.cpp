@@ -10,17 +10,17 @@ namespace tarvik {
 
 ScreenFactory default_screens() {
     ScreenFactory screens;
-    screens.serial = [](QWidget* parent, RFIDMainInterface& app) -> SerialPage* {
+    screens.serial = [](QWidget* parent, AppInterface& app) -> SerialPage* {
         return new SerialTab(parent, app);
     };
-    screens.registration = [](QWidget* parent, RFIDMainInterface&) {
+    screens.registration = [](QWidget* parent, AppInterface&) {
         return new RegistrationPage(parent);
     };
-    screens.start = [](QWidget* parent, RFIDMainInterface&) { return new StartPage(parent); };
-    screens.classification = [](QWidget* parent, RFIDMainInterface&) {
+    screens.start = [](QWidget* parent, AppInterface&) { return new StartPage(parent); };
+    screens.classification = [](QWidget* parent, AppInterface&) {
         return new ClassificationPage(parent);
     };
-    screens.settings = [](QWidget* parent, RFIDMainInterface&) { return new SettingsPage(parent); };
+    screens.settings = [](QWidget* parent, AppInterface&) { return new SettingsPage(parent); };
     return screens;
 }
 

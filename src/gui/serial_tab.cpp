@@ -1,9 +1,9 @@
 #include "gui/serial_tab.h"
 
-#include "app/guarded.h"
-#include "app/main_interface.h"
-#include "app/main_window.h"
+#include "gui/app_interface.h"
 #include "gui/classification_page.h"
+#include "gui/deferred_calls.h"
+#include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/registration_page.h"
 #include "utils/console.h"
@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <thread>
@@ -45,7 +44,7 @@ QPlainTextEdit* make_text_area(QWidget* parent, const char* name, int lines) {
 
 } // namespace
 
-SerialTab::SerialTab(QWidget* parent, RFIDMainInterface& app_) : SerialPage(parent), app(app_) {
+SerialTab::SerialTab(QWidget* parent, AppInterface& app_) : SerialPage(parent), app(app_) {
     setObjectName(QStringLiteral("serial_tab"));
     create_interface();
     refresh_ports();
@@ -307,11 +306,11 @@ void SerialTab::use_for_registration() {
     }
     app.card_usage_mode = QStringLiteral("registration");
     set_mode_label(QStringLiteral("Режим: Регистрация"), "blue");
-    app.notebook->setCurrentIndex(RFIDMainInterface::RegistrationPageIndex);
-    RFIDMainInterface* owner = &app;
-    QTimer::singleShot(100, app.registration_tab, guarded([owner] {
-                           owner->registration_tab->auto_fill_card_uid(owner->current_card_uid());
-                       }));
+    app.notebook->setCurrentIndex(AppInterface::RegistrationPageIndex);
+    AppInterface* owner = &app;
+    app.deferred.call_later(app.registration_tab, 100, [owner] {
+        owner->registration_tab->auto_fill_card_uid(owner->current_card_uid());
+    });
     log_status(QStringLiteral("Карта %1 се използва за регистрация").arg(uid));
 }
 
@@ -324,13 +323,12 @@ void SerialTab::use_for_classification() {
     }
     app.card_usage_mode = QStringLiteral("classification");
     set_mode_label(QStringLiteral("Режим: Класиране"), "green");
-    app.notebook->setCurrentIndex(RFIDMainInterface::ClassificationPageIndex);
+    app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
     log_status(QStringLiteral("Карта %1 се използва за класиране").arg(uid));
-    RFIDMainInterface* owner = &app;
-    QTimer::singleShot(100, app.classification_tab, guarded([owner] {
-                           owner->classification_tab->process_card_for_classification(
-                               owner->current_card_uid());
-                       }));
+    AppInterface* owner = &app;
+    app.deferred.call_later(app.classification_tab, 100, [owner] {
+        owner->classification_tab->process_card_for_classification(owner->current_card_uid());
+    });
 }
 
 void SerialTab::write_card_text(const QString& card_uid) {

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tarvik {
 
-class RFIDMainInterface;
+class AppInterface;
 
 // The COM port screen: lists the serial ports, connects the reader, shows the last detected card
 // with its participant, keeps the event log, tests the link, reads a card once, restarts the
@@ -20,7 +20,7 @@ class RFIDMainInterface;
 class SerialTab : public SerialPage {
     Q_OBJECT
 public:
-    SerialTab(QWidget* parent, RFIDMainInterface& app);
+    SerialTab(QWidget* parent, AppInterface& app);
 
     void refresh_ports();
     void connect_serial();
@@ -35,7 +35,7 @@ public:
     void display_card_in_ui(const QString& card_uid, const QString& message) override;
     void log_status(const QString& message) override;
 
-    RFIDMainInterface& app;
+    AppInterface& app;
 
     QListWidget* port_listbox = nullptr;
     QLabel* connection_status = nullptr;

@@ -5,9 +5,9 @@
 
 namespace tarvik {
 
-// Page 4 of the notebook: the empty page until the settings screen derives from it. Its
-// vertical layout takes the screen's own content first; the shell then adds the table-size row
-// at the foot (below the settings screen's inner notebook once there is one).
+// Page 4 of the notebook as the shell sees it; the settings screen derives from it. Its vertical
+// layout takes the screen's own content first; the shell then adds the table-size row at the
+// foot. On its own it is an empty page (tests use it as a stand-in).
 class SettingsPage : public QWidget {
 public:
     explicit SettingsPage(QWidget* parent = nullptr) : QWidget(parent) {

@@ -122,24 +122,24 @@ private:
 inline ScreenFactory recording_screens(Journal& journal, bool real_serial = false) {
     ScreenFactory screens;
     if (real_serial) {
-        screens.serial = [](QWidget* parent, RFIDMainInterface& app) -> SerialPage* {
+        screens.serial = [](QWidget* parent, AppInterface& app) -> SerialPage* {
             return new SerialTab(parent, app);
         };
     } else {
-        screens.serial = [&journal](QWidget* parent, RFIDMainInterface&) -> SerialPage* {
+        screens.serial = [&journal](QWidget* parent, AppInterface&) -> SerialPage* {
             return new RecordingSerialPage(parent, journal);
         };
     }
-    screens.registration = [&journal](QWidget* parent, RFIDMainInterface&) {
+    screens.registration = [&journal](QWidget* parent, AppInterface&) {
         return new RecordingRegistrationPage(parent, journal);
     };
-    screens.start = [&journal](QWidget* parent, RFIDMainInterface&) {
+    screens.start = [&journal](QWidget* parent, AppInterface&) {
         return new RecordingStartPage(parent, journal);
     };
-    screens.classification = [&journal](QWidget* parent, RFIDMainInterface&) {
+    screens.classification = [&journal](QWidget* parent, AppInterface&) {
         return new RecordingClassificationPage(parent, journal);
     };
-    screens.settings = [&journal](QWidget* parent, RFIDMainInterface&) {
+    screens.settings = [&journal](QWidget* parent, AppInterface&) {
         return new RecordingSettingsPage(parent, journal);
     };
     return screens;

@@ -2,6 +2,7 @@
 
 #include "config.h"
 
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace tarvik::test {
@@ -26,6 +27,13 @@ const char* kind_name(ScriptedPrompts::Kind kind) {
         return "save file";
     }
     return "?";
+}
+
+ScriptedPrompts::~ScriptedPrompts() {
+    if (!answers_.empty()) {
+        ADD_FAILURE() << answers_.size() << " scripted answer(s) unused; the calls were:\n"
+                      << summary().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 QStringList ScriptedPrompts::summary() const {
@@ -53,8 +61,10 @@ void ScriptedPrompts::record_box(Kind kind, const QString& title, const QString&
     calls_.push_back({kind, title, text});
 }
 
-ScriptedPrompts::Answer ScriptedPrompts::next_answer() {
+ScriptedPrompts::Answer ScriptedPrompts::next_answer(const Call& call) {
     if (answers_.empty()) {
+        ADD_FAILURE() << "unscripted " << kind_name(call.kind) << ": " << call.title.toStdString()
+                      << " / " << call.text.toStdString();
         return Cancel{};
     }
     Answer next = std::move(answers_.front());
@@ -63,7 +73,7 @@ ScriptedPrompts::Answer ScriptedPrompts::next_answer() {
 }
 
 template <typename T> std::optional<T> ScriptedPrompts::next_as() {
-    Answer next = next_answer();
+    Answer next = next_answer(calls_.back());
     if (auto* value = std::get_if<T>(&next)) {
         return *value;
     }
@@ -94,9 +104,9 @@ std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& title,
 }
 
 std::optional<int> ScriptedPrompts::ask_integer(QWidget*, const QString& title,
-                                                const QString& label, int, int minimum,
+                                                const QString& label, int value, int minimum,
                                                 int maximum) {
-    calls_.push_back({Kind::Integer, title, label});
+    calls_.push_back({Kind::Integer, title, label, value, minimum, maximum});
     const std::optional<int> number = next_as<int>();
     // The real dialog accepts only a number within its bounds.
     if (number && (*number < minimum || *number > maximum)) {

@@ -13,21 +13,34 @@
 namespace tarvik::test {
 
 // Prompts that never open a window: every call is recorded, and questions, inputs and file
-// dialogs take the next scripted answer (or are cancelled / answered "no" when none is left).
+// dialogs take the next scripted answer. The script is strict: a question, input or file dialog
+// with no answer left fails the test (and is then answered "no" or cancelled), and so do
+// answers still unused when the prompts go away. Message boxes are only recorded.
 class ScriptedPrompts final : public Prompts {
 public:
+    ScriptedPrompts() = default;
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts&) = delete;
+    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
     enum class Kind { Information, Warning, Error, YesNo, Text, Integer, OpenFile, SaveFile };
 
     struct Call {
         Kind kind;
         QString title;
         QString text;
+        // An integer input's starting value and bounds.
+        int value = 0;
+        int minimum = 0;
+        int maximum = 0;
     };
 
     struct Cancel {};
     using Answer = std::variant<Cancel, bool, int, QString, std::filesystem::path>;
 
     void answer(Answer next) { answers_.push_back(std::move(next)); }
+    // Scripted answers not yet taken.
+    std::size_t unused_answers() const { return answers_.size(); }
     // The next message box throws instead of showing, like a box that cannot be displayed.
     void fail_boxes(bool fail = true) { fail_boxes_ = fail; }
 
@@ -56,7 +69,7 @@ public:
 
 private:
     void record_box(Kind kind, const QString& title, const QString& text);
-    Answer next_answer();
+    Answer next_answer(const Call& call);
     template <typename T> std::optional<T> next_as();
 
     std::vector<Call> calls_;

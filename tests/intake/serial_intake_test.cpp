@@ -1,4 +1,4 @@
-#include "app/serial_intake.h"
+#include "intake/serial_intake.h"
 #include "support/printers.h"
 #include "utils/console.h"
 

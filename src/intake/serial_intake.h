@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/duplicate_filter.h"
-#include "app/line_assembler.h"
+#include "intake/duplicate_filter.h"
+#include "intake/line_assembler.h"
 #include "rfid/card_info.h"
 #include "utils/clock.h"
 

@@ -1,4 +1,4 @@
-#include "app/line_assembler.h"
+#include "intake/line_assembler.h"
 #include "support/printers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/line_assembler.h"
+#include "intake/line_assembler.h"
 
 #include "rfid/parser.h"
 

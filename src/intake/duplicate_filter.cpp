@@ -1,4 +1,4 @@
-#include "app/duplicate_filter.h"
+#include "intake/duplicate_filter.h"
 
 namespace tarvik {
 
