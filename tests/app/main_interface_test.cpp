@@ -3,6 +3,8 @@
 #include "app/table_size_controller.h"
 #include "config.h"
 #include "gui/recording_pages.h"
+#include "gui/table_model.h"
+#include "gui/table_view.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
@@ -196,6 +198,46 @@ TEST_F(MainInterfaceTest, TableSizeRowStepsWithinItsLimitsAndSaves) {
     QFile file(path_to_qstring(user_folder / "table_config.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\"table_height\": 38"));
+}
+
+// A one-column model, enough for a view to have rows.
+class CountingModel : public RowTableModel<int> {
+public:
+    CountingModel() : RowTableModel<int>({{QStringLiteral("Ред"), 80}}) {}
+
+protected:
+    QString cell_of(const int& row, int) const override { return QString::number(row); }
+    QVariant identity_of(const int& row) const override { return row; }
+};
+
+TEST_F(MainInterfaceTest, OfferedTableFollowsTheSizeButtonsUntilItIsGone) {
+    auto* down = app.settings_tab->findChild<QPushButton*>(QStringLiteral("btn_table_down"));
+    auto* up = app.settings_tab->findChild<QPushButton*>(QStringLiteral("btn_table_up"));
+    ASSERT_TRUE(down && up);
+    TableSizeController controller(nullptr, &window, folder / "user", prompts);
+    app.attach_table_controller(&controller);
+
+    CountingModel model;
+    model.set_rows({1, 2, 3});
+    auto* view = new TableView(app.registration_tab, QStringLiteral("Пробна таблица"));
+    view->set_table_model(&model);
+    view->set_visible_rows(12);
+    app.offer_sized_table(view);
+    const int height_of_12 = view->height();
+
+    up->click();
+    EXPECT_EQ(view->visible_rows(), 22);
+    EXPECT_EQ(view->height(), height_of_12 + 10 * view->row_height());
+    down->click();
+    down->click();
+    EXPECT_EQ(view->visible_rows(), 18);
+    EXPECT_EQ(app.current_size_label->text(), QStringLiteral("18"));
+    EXPECT_EQ(controller.default_table_height, 18);
+
+    delete view;
+    up->click();
+    EXPECT_EQ(app.current_size_label->text(), QStringLiteral("20"));
+    EXPECT_TRUE(app.offered_tables().empty());
 }
 
 } // namespace
