@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -219,6 +220,19 @@ public:
     DbRows get_all_start_groups();
     // Row (group_name, start_time, control_start_time, participants).
     std::optional<DbRow> get_start_group(std::int64_t group_id);
+    // Moves participants into a start group in one transaction, so that a participant is never
+    // lost from every group nor left behind when a write fails. The target's row (group_name,
+    // start_time, control_start_time, participants) is read afresh and `new_target` gives its
+    // new participants text; then each of `source_ids` still stored is read afresh and
+    // `new_source` gives its text, or nothing to leave it as it is (a source deleted meanwhile
+    // is skipped). Names and times are
+    // written back as stored. Nothing when the target is gone (nothing is written); a failure,
+    // also one thrown by a callback, rolls everything back and gives its text.
+    std::optional<WriteResult> move_start_group_participants(
+        std::int64_t target_id, const std::function<QString(const DbRow& target)>& new_target,
+        const std::vector<std::int64_t>& source_ids,
+        const std::function<std::optional<QString>(std::int64_t source_id, const DbRow& source)>&
+            new_source);
 
     // --- saved lists --------------------------------------------------------------------------
     WriteResult save_list(const QString& list_name, const QString& list_data);

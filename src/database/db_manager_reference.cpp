@@ -198,6 +198,50 @@ std::optional<DbRow> DatabaseManager::get_start_group(std::int64_t group_id) {
                       {group_id}, QStringLiteral("Грешка при получаване на стартова група: "));
 }
 
+std::optional<WriteResult> DatabaseManager::move_start_group_participants(
+    std::int64_t target_id, const std::function<QString(const DbRow& target)>& new_target,
+    const std::vector<std::int64_t>& source_ids,
+    const std::function<std::optional<QString>(std::int64_t source_id, const DbRow& source)>&
+        new_source) {
+    static const std::string kRead = "SELECT group_name, start_time, control_start_time, "
+                                     "participants FROM start_groups WHERE id = ?";
+    static const std::string kWrite = "UPDATE start_groups SET group_name = ?, start_time = ?, "
+                                      "control_start_time = ?, participants = ? WHERE id = ?";
+    std::lock_guard lock(mutex_);
+    bool target_found = false;
+    const WriteResult result = in_transaction([&] {
+        const std::optional<DbRow> target = run(kRead, {target_id}, Mode::One).row;
+        if (!target) {
+            return;
+        }
+        target_found = true;
+        const auto write_back = [this](std::int64_t id, const DbRow& row, const QString& text) {
+            run(kWrite, {row[0], row[1], row[2], text, id}, Mode::Write);
+        };
+        write_back(target_id, *target, new_target(*target));
+        for (const std::int64_t source_id : source_ids) {
+            if (source_id == target_id) {
+                continue;
+            }
+            const std::optional<DbRow> source = run(kRead, {source_id}, Mode::One).row;
+            if (!source) {
+                continue;
+            }
+            if (const std::optional<QString> text = new_source(source_id, *source)) {
+                write_back(source_id, *source, *text);
+            }
+        }
+    });
+    if (!result.ok) {
+        Console::print(QStringLiteral("Грешка при преместване на участници: %1").arg(result.error));
+        return result;
+    }
+    if (!target_found) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 // --- saved lists -----------------------------------------------------------------------------
 
 WriteResult DatabaseManager::save_list(const QString& list_name, const QString& list_data) {
