@@ -43,7 +43,8 @@ struct Field {
                                         "gender, age_group, settlement, start_number) "
                                         "VALUES (?, 'Иван', '', 'Петров', ?, ?, 'Троян', ?)");
             for (int n = 0; n < participants; ++n) {
-                user.bind(1, QStringLiteral("CARD%1").arg(n, 6, 10, QLatin1Char('0')).toStdString());
+                user.bind(1,
+                          QStringLiteral("CARD%1").arg(n, 6, 10, QLatin1Char('0')).toStdString());
                 user.bind(2, n % 2 == 0 ? "Мъж" : "Жена");
                 user.bind(3, n % 12 + 1);
                 user.bind(4, n + 1);
