@@ -1,0 +1,7 @@
+#pragma once
+
+#include "low/low.h"
+
+struct High {
+    Low low;
+};

@@ -1,0 +1,5 @@
+#include "top.h"
+
+#include "absent/not_here.h"
+
+#include <vector>
