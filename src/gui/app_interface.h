@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "database/db_manager.h"
+#include "gui/watched_text.h"
 #include "rfid/parser.h"
 #include "rfid/reader.h"
 #include "utils/clock.h"
@@ -99,7 +100,10 @@ public:
     QString current_route_name = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
     QString current_route_devices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
     std::map<QString, CardSyncEntry> card_sync_cache;
-    QString additional_info_var;
+    // The additional-information line of the start lists and the classification PDF: at most 50
+    // characters (code points), edited only on the settings page, never saved. Readers take
+    // additional_info_var.get().trimmed() when they write a file.
+    WatchedText additional_info_var;
 
 private:
     const Clock& clock_;
