@@ -256,6 +256,19 @@ void ClassificationFixture::store_in(DatabaseManager& db) const {
         Checkin checkin(c.card_uid, c.device_id, QString());
         checkin.time_in_seconds = c.time_in_seconds;
         checkin.unix_time = c.unix_time;
+        // The type letter and description the recorder gives a check-in of the device.
+        for (const DeviceDefault& device : Config::DEVICES) {
+            if (device.id == c.device_id) {
+                checkin.device_description = device.description;
+                checkin.checkpoint_type = device.is_start          ? QStringLiteral("S")
+                                          : device.is_final        ? QStringLiteral("F")
+                                          : device.is_intermediate ? QStringLiteral("I")
+                                                                   : QStringLiteral("C");
+                checkin.is_start_checkpoint = device.is_start;
+                checkin.is_final_checkpoint = device.is_final;
+                checkin.is_intermediate_final = device.is_intermediate;
+            }
+        }
         ASSERT_TRUE(db.add_checkin(checkin).ok);
     }
     ASSERT_TRUE(db.execute_safe_query(
