@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -186,12 +188,24 @@ QString TimeDetails::summary(const ClassificationResult& participant, int checki
         .join(u'\n');
 }
 
-QString TimeDetails::txt(const ClassificationResult& participant,
-                         const std::vector<DetailRow>& rows, const QString& start_real_time,
-                         const QString& final_real_time, const QString& route_name,
-                         const QString& report_date) {
+namespace {
+
+// The TXT layout; without real times (the printed form) the participant lines and the summary
+// carry the relative times instead.
+QString detail_text(const ClassificationResult& participant, const std::vector<DetailRow>& rows,
+                    const std::optional<std::pair<QString, QString>>& real_times,
+                    const QString& route_name, const QString& report_date) {
     QStringList lines{QStringLiteral("ПОДРОБНА ИНФОРМАЦИЯ ЗА УЧАСТНИК"), QString(60, u'=')};
-    lines << participant_lines(participant, start_real_time, final_real_time, route_name);
+    QStringList participant_part =
+        participant_lines(participant, real_times ? real_times->first : QString(),
+                          real_times ? real_times->second : QString(), route_name);
+    if (!real_times) {
+        participant_part[5] =
+            QStringLiteral("START релационно: %1").arg(participant.rel_start_time);
+        participant_part[6] =
+            QStringLiteral("FINAL релационно: %1").arg(participant.rel_final_time);
+    }
+    lines << participant_part;
     lines << QStringLiteral("Дата на отчет: %1").arg(report_date);
     lines << QString() << QString(60, u'=') << QString()
           << QStringLiteral("ЧЕКВАНИЯ ПО УСТРОЙСТВА:") << QString(120, u'-')
@@ -200,14 +214,35 @@ QString TimeDetails::txt(const ClassificationResult& participant,
                          QStringLiteral("Разлика"), QStringLiteral("Източник")})
           << QString(120, u'-');
     for (const DetailRow& row : rows) {
-        lines << table_line({row.device_desc, txt_type(row), row.rel_time, row.real_time,
-                             row.time_diff, row.real_source});
+        lines << table_line({row.device_desc, TimeDetails::txt_type(row), row.rel_time,
+                             row.real_time, row.time_diff, row.real_source});
     }
     lines << QString(120, u'-') << QString() << QStringLiteral("ОБОБЩЕНИЕ:")
-          << QStringLiteral("Общ брой чеквания: %1").arg(rows.size())
-          << real_times_line(start_real_time, final_real_time)
-          << QStringLiteral("FINAL - START: %1").arg(participant.total_time_formatted);
+          << QStringLiteral("Общ брой чеквания: %1").arg(rows.size());
+    if (real_times) {
+        lines << real_times_line(real_times->first, real_times->second);
+    } else {
+        lines << QStringLiteral("START релационно: %1").arg(participant.rel_start_time)
+              << QStringLiteral("FINAL релационно: %1").arg(participant.rel_final_time);
+    }
+    lines << QStringLiteral("FINAL - START: %1").arg(participant.total_time_formatted);
     return joined(lines);
+}
+
+} // namespace
+
+QString TimeDetails::txt(const ClassificationResult& participant,
+                         const std::vector<DetailRow>& rows, const QString& start_real_time,
+                         const QString& final_real_time, const QString& route_name,
+                         const QString& report_date) {
+    return detail_text(participant, rows, std::pair{start_real_time, final_real_time}, route_name,
+                       report_date);
+}
+
+QString TimeDetails::print_text(const ClassificationResult& participant,
+                                const std::vector<DetailRow>& rows, const QString& route_name,
+                                const QString& report_date) {
+    return detail_text(participant, rows, std::nullopt, route_name, report_date);
 }
 
 DetailParticipant TimeDetails::pdf_participant(const ClassificationResult& participant) {

@@ -57,6 +57,12 @@ public:
                        const QString& start_real_time, const QString& final_real_time,
                        const QString& route_name, const QString& report_date);
 
+    // The text handed to the printer: the TXT layout with only the relative start and finish in
+    // the participant lines and in the summary.
+    static QString print_text(const ClassificationResult& participant,
+                              const std::vector<DetailRow>& rows, const QString& route_name,
+                              const QString& report_date);
+
     static DetailParticipant pdf_participant(const ClassificationResult& participant);
     static std::vector<DetailCheckin> pdf_checkins(const std::vector<DetailRow>& rows);
 

@@ -1,6 +1,6 @@
 #include "gui/screen_factory.h"
 
-#include "gui/classification_page.h"
+#include "gui/classification_tab.h"
 #include "gui/registration_page.h"
 #include "gui/serial_tab.h"
 #include "gui/settings_page.h"
@@ -17,8 +17,8 @@ ScreenFactory default_screens() {
         return new RegistrationPage(parent);
     };
     screens.start = [](QWidget* parent, AppInterface&) { return new StartPage(parent); };
-    screens.classification = [](QWidget* parent, AppInterface&) {
-        return new ClassificationPage(parent);
+    screens.classification = [](QWidget* parent, AppInterface& app) -> ClassificationPage* {
+        return new ClassificationTab(parent, app);
     };
     screens.settings = [](QWidget* parent, AppInterface&) { return new SettingsPage(parent); };
     return screens;
