@@ -162,6 +162,8 @@ void RFIDReader::close_port_quietly_locked() {
 }
 
 void RFIDReader::mark_connected_locked() {
+    ++connection_number_;
+    reopen_pending_ = false;
     is_connected_ = true;
     consecutive_errors_ = 0;
     note_successful_read();
@@ -191,6 +193,8 @@ bool RFIDReader::connect(const QString& port) {
         }
         name = port_;
     }
+    // The operator's choice replaces any wait for a lost port, whatever this attempt gives.
+    reopen_pending_ = false;
     if (name.isEmpty()) {
         _safe_error_callback(QStringLiteral("❌ Не е зададен COM порт"));
         return false;
@@ -225,6 +229,7 @@ bool RFIDReader::connect(const QString& port) {
 
 void RFIDReader::disconnect() {
     std::lock_guard guard(lock_);
+    reopen_pending_ = false;
     is_reading_ = false;
     wake_loop();
     sleep_for(timing_.disconnect_pause);
@@ -352,6 +357,52 @@ bool RFIDReader::write(const QByteArray& data) {
 
 QByteArray RFIDReader::read_available(qsizetype max_bytes) {
     std::lock_guard guard(lock_);
+    return read_available_locked(max_bytes);
+}
+
+RFIDReader::IntakeRead RFIDReader::read_for_intake(qsizetype max_bytes) {
+    std::lock_guard guard(lock_);
+    IntakeRead round;
+    round.connection = connection_number_;
+    try {
+        round.bytes = read_available_locked(max_bytes);
+    } catch (const SerialError& error) {
+        // A port that fails while connected does not come back by itself: it is closed, so the
+        // labels and the operator learn of it, and opened again when the device is back.
+        close_port_quietly_locked();
+        is_connected_ = false;
+        reopen_pending_ = true;
+        round.lost = true;
+        const QString name = port();
+        report_failure(QStringLiteral("⚠️ Загуба на връзка с %1").arg(name),
+                       QStringLiteral("read_for_intake: %1").arg(error_text(error)));
+        _safe_error_callback(QStringLiteral("🔄 Опит за възстановяване на връзката..."));
+    }
+    return round;
+}
+
+bool RFIDReader::reopen_lost_port() {
+    std::lock_guard guard(lock_);
+    if (!reopen_pending_ || serial_conn_) {
+        return false;
+    }
+    const QString name = port();
+    try {
+        open_port_locked(name);
+        sleep_for(timing_.connect_settle);
+        discard_both_locked();
+        mark_connected_locked();
+    } catch (const std::exception&) {
+        // Still gone; the next attempt comes at the reading thread's next pause.
+        is_connected_ = false;
+        close_port_quietly_locked();
+        return false;
+    }
+    _safe_error_callback(QStringLiteral("✅ Връзката с %1 е възстановена").arg(name));
+    return true;
+}
+
+QByteArray RFIDReader::read_available_locked(qsizetype max_bytes) {
     if (!is_connected_ || !serial_conn_ || max_bytes <= 0) {
         return {};
     }

@@ -97,6 +97,27 @@ public:
     // reader unplugged while connected).
     QByteArray read_available(qsizetype max_bytes = intake_chunk);
 
+    // One round of the reading thread: read_available, with the number of the connection the
+    // bytes came on. A port that fails (the reader pulled out) is closed at once, the reader
+    // counts as not connected, "⚠️ Загуба на връзка с {port}" is reported once and the
+    // port waits for reopen_lost_port(); `lost` says that this round found it so.
+    struct IntakeRead {
+        QByteArray bytes;
+        std::uint64_t connection = 0;
+        bool lost = false;
+    };
+    IntakeRead read_for_intake(qsizetype max_bytes = intake_chunk);
+    // Opens the port again after it was lost, as connect does but without its messages for
+    // an attempt that fails (the reading thread tries once a second). True when it is open
+    // again, with "✅ Връзката с {port} е възстановена" reported. Does nothing once the operator
+    // has disconnected or connected since the loss.
+    bool reopen_lost_port();
+    // A lost port waits to be opened again.
+    bool reopen_pending() const { return reopen_pending_; }
+    // Counts the connections made (connect, reset_connection, reopen_lost_port): bytes of an
+    // earlier connection can be told from those of the current one.
+    std::uint64_t connection_number() const { return connection_number_; }
+
     // Sorted device names of the system's serial ports (an empty list on failure, with a console
     // line). Uses the enumerator installed by set_port_enumerator, else the system's.
     static QStringList get_available_ports();
@@ -140,6 +161,7 @@ private:
     void close_port_quietly_locked();
     void close_port_locked();
     void mark_connected_locked();
+    QByteArray read_available_locked(qsizetype max_bytes);
     void discard_both_locked();
     void send_command_locked(const char* command);
     void report_failure(const QString& message, const QString& context);
@@ -163,6 +185,8 @@ private:
     std::unique_ptr<SerialPort> serial_conn_;
     std::atomic<bool> is_connected_{false};
     std::atomic<bool> has_open_port_{false};
+    std::atomic<bool> reopen_pending_{false};
+    std::atomic<std::uint64_t> connection_number_{0};
 
     MessageCallback error_callback_;
     ConnectionLostCallback connection_lost_callback_;

@@ -350,6 +350,75 @@ TEST_F(ReaderTest, AfterAnUnplugTheReaderReportsAndStaysUsable) {
     EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
 }
 
+TEST_F(ReaderTest, ALostPortIsReportedOnceAndReopenedWhenTheDeviceIsBack) {
+    // A device link of the test's own, so the name stays dead until the test plugs a reader in.
+    test::TempFolder dev;
+    const auto link = dev / "ttyUSB0";
+    const QString name = QString::fromStdString(link.string());
+    auto fake = std::make_unique<FakeReader>();
+    std::filesystem::create_symlink(fake->port_name().toStdString(), link);
+    ASSERT_TRUE(reader_.connect(name));
+    log_.clear();
+    const std::uint64_t first = reader_.connection_number();
+    fake->send_line("CARD_DETECTED:04A1B2C3");
+    RFIDReader::IntakeRead round;
+    ASSERT_TRUE(wait_until([&] { return !(round = reader_.read_for_intake()).bytes.isEmpty(); }));
+    EXPECT_EQ(round.connection, first);
+    EXPECT_FALSE(round.lost);
+
+    std::filesystem::remove(link);
+    fake->unplug();
+    round = reader_.read_for_intake();
+    EXPECT_TRUE(round.lost);
+    EXPECT_FALSE(reader_.is_connected());
+    EXPECT_FALSE(reader_.has_open_port());
+    EXPECT_TRUE(reader_.reopen_pending());
+    // Later rounds and failed attempts say nothing more.
+    EXPECT_FALSE(reader_.read_for_intake().lost);
+    EXPECT_FALSE(reader_.reopen_lost_port());
+    EXPECT_FALSE(reader_.reopen_lost_port());
+    EXPECT_EQ(log_.messages(), QStringList({"⚠️ Загуба на връзка с " + name,
+                                            "🔄 Опит за възстановяване на връзката..."}));
+
+    FakeReader replacement;
+    std::filesystem::create_symlink(replacement.port_name().toStdString(), link);
+    ASSERT_TRUE(reader_.reopen_lost_port());
+    EXPECT_TRUE(reader_.is_connected());
+    EXPECT_FALSE(reader_.reopen_pending());
+    EXPECT_GT(reader_.connection_number(), first);
+    EXPECT_EQ(log_.messages().last(), "✅ Връзката с " + name + " е възстановена");
+    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
+}
+
+TEST_F(ReaderTest, TheOperatorsDisconnectOrConnectEndsTheWaitForALostPort) {
+    test::TempFolder dev;
+    const auto link = dev / "ttyUSB0";
+    const QString name = QString::fromStdString(link.string());
+    for (const bool by_disconnect : {true, false}) {
+        SCOPED_TRACE(by_disconnect ? "disconnect" : "connect elsewhere");
+        auto lost = std::make_unique<FakeReader>();
+        std::filesystem::create_symlink(lost->port_name().toStdString(), link);
+        ASSERT_TRUE(reader_.connect(name));
+        std::filesystem::remove(link);
+        lost->unplug();
+        ASSERT_TRUE(reader_.read_for_intake().lost);
+
+        FakeReader elsewhere;
+        if (by_disconnect) {
+            reader_.disconnect();
+        } else {
+            ASSERT_TRUE(reader_.connect(elsewhere.port_name()));
+        }
+        EXPECT_FALSE(reader_.reopen_pending());
+        FakeReader back;
+        std::filesystem::create_symlink(back.port_name().toStdString(), link);
+        EXPECT_FALSE(reader_.reopen_lost_port());
+        EXPECT_EQ(back.program_handles(), 0);
+        EXPECT_EQ(reader_.is_connected(), !by_disconnect);
+        std::filesystem::remove(link);
+    }
+}
+
 TEST_F(ReaderTest, ConnectingWhileConnectedMovesToTheNewPort) {
     auto fake = std::make_unique<FakeReader>();
     connect_fake(*fake);
