@@ -172,9 +172,23 @@ void RFIDMainInterface::pause_reading(std::stop_token& stop, milliseconds durati
 void RFIDMainInterface::reading_loop(std::stop_token stop) {
     while (!stop.stop_requested() && auto_reading_enabled) {
         try {
-            const QByteArray bytes = rfid_reader.read_available(RFIDReader::intake_chunk);
-            if (!bytes.isEmpty()) {
-                process_serial_data(bytes);
+            // A reader lost while connected is opened again as soon as it is back; the
+            // operator's disconnect or connect ends the wait (the reader forgets the loss).
+            if (rfid_reader.reopen_pending()) {
+                if (!rfid_reader.reopen_lost_port()) {
+                    pause_reading(stop, kReadingErrorPause);
+                    continue;
+                }
+                serial_tab->show_connection_state();
+            }
+            const RFIDReader::IntakeRead round = rfid_reader.read_for_intake();
+            if (round.lost) {
+                serial_tab->show_connection_state();
+                pause_reading(stop, kReadingErrorPause);
+                continue;
+            }
+            if (!round.bytes.isEmpty()) {
+                process_bytes(round.bytes, round.connection);
             }
             pause_reading(stop, kReadingPause);
         } catch (const std::exception& error) {
@@ -192,7 +206,12 @@ bool RFIDMainInterface::on_ui_thread() const {
 }
 
 QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
-    const SerialIntake::Result result = intake_.process_serial_data(raw_data);
+    // The bytes of a one-shot read belong to the connection open now.
+    return process_bytes(raw_data, rfid_reader.connection_number());
+}
+
+QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data, std::uint64_t connection) {
+    const SerialIntake::Result result = intake_.process_serial_data(raw_data, connection);
     route_detections(result.accepted_detections);
     return result.parsed_cards;
 }
@@ -271,7 +290,16 @@ std::optional<bool> RFIDMainInterface::save_checkin(const QString& card_uid, std
     if (card_uid.isEmpty() || time_seconds < 0) {
         return std::nullopt;
     }
-    if (!db.save_checkin(card_uid, device_id, time_seconds, card_info, route_option)) {
+    const WriteResult written =
+        db.save_checkin(card_uid, device_id, time_seconds, card_info, route_option);
+    if (!written) {
+        // On a full or read-only disk every check-in fails: the operator must see that they
+        // are not being recorded, not only the console.
+        serial_tab->log_status(
+            QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
+                .arg(card_uid)
+                .arg(device_id)
+                .arg(written.error));
         return false;
     }
     drop_sync_cache_entry(card_uid);

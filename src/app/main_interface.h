@@ -123,6 +123,8 @@ private:
     void route_detection(const QString& card_uid);
     void hand_over(const QString& mode, const QString& card_uid);
     void reading_loop(std::stop_token stop);
+    // process_serial_data for bytes of the numbered reader connection.
+    QStringList process_bytes(const QByteArray& raw_data, std::uint64_t connection);
     // Sleeps on the reading thread; wakes at once when the thread is told to stop.
     void pause_reading(std::stop_token& stop, std::chrono::milliseconds duration);
     void step_table_size(int delta);

@@ -14,6 +14,9 @@ public:
     virtual void display_card_in_ui(const QString& card_uid, const QString& message) = 0;
     // Appends "[HH:MM:SS] {message}" to the event log; safe from any thread.
     virtual void log_status(const QString& message) = 0;
+    // Sets the connection labels from the reader's real state; safe from any thread. Pages
+    // without labels ignore it.
+    virtual void show_connection_state() {}
 };
 
 } // namespace tarvik

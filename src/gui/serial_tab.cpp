@@ -180,6 +180,11 @@ void SerialTab::refresh_ports() {
 }
 
 void SerialTab::show_connection_state() {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { show_connection_state(); }, Qt::QueuedConnection);
+        return;
+    }
     // After a failed connect or restart the old port may be closed already: the labels say
     // what the reader really is.
     if (app.rfid_reader.is_connected()) {

@@ -34,6 +34,7 @@ public:
     void use_for_classification();
     void display_card_in_ui(const QString& card_uid, const QString& message) override;
     void log_status(const QString& message) override;
+    void show_connection_state() override;
 
     AppInterface& app;
 
@@ -54,7 +55,6 @@ private:
     QWidget* create_card_group();
     QWidget* create_log_group();
     QPushButton* add_button(const QString& text, const char* name, void (SerialTab::*action)());
-    void show_connection_state();
     void show_disconnected();
     void set_mode_label(const QString& text, const char* colour);
     void write_card_text(const QString& card_uid);

@@ -19,6 +19,9 @@ public:
     // dropped), trimmed of white space (a carriage return included), empty lines left out.
     QStringList append(QByteArrayView bytes);
 
+    // Drops the unfinished line.
+    void clear() { pending_.clear(); }
+
     // The bytes after the last line feed.
     const QByteArray& pending() const { return pending_; }
     // The unfinished line as text.

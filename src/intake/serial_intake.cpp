@@ -19,12 +19,19 @@ SerialIntake::SerialIntake(const Clock& clock, std::chrono::milliseconds process
     : filter_(clock, processing_delay), parser_(std::move(parser)), recorder_(std::move(recorder)) {
 }
 
-SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data) {
+SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
+                                                       std::optional<std::uint64_t> connection) {
     Result result;
     if (raw_data.isEmpty()) {
         return result;
     }
     std::lock_guard guard(lock_);
+    if (connection && connection != connection_) {
+        if (connection_) {
+            assembler_.clear();
+        }
+        connection_ = connection;
+    }
     try {
         for (const QString& line : assembler_.append(raw_data)) {
             handle_line(line, result);

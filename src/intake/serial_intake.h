@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -36,8 +37,11 @@ public:
     SerialIntake(const Clock& clock, std::chrono::milliseconds processing_delay, Parser parser,
                  Recorder recorder);
 
-    // Handles every line the bytes complete, in the order received.
-    Result process_serial_data(QByteArrayView raw_data);
+    // Handles every line the bytes complete, in the order received. `connection` numbers the
+    // reader connection the bytes came on: the first bytes of a new connection start a new
+    // line, so an unfinished line of an earlier connection never begins one of the next.
+    Result process_serial_data(QByteArrayView raw_data,
+                               std::optional<std::uint64_t> connection = std::nullopt);
     // Handles one complete line.
     Result process_single_line(const QString& line);
 
@@ -56,6 +60,7 @@ private:
     LineAssembler assembler_;
     DuplicateFilter filter_;
     QString current_card_uid_;
+    std::optional<std::uint64_t> connection_;
     Parser parser_;
     Recorder recorder_;
     std::atomic<bool> debug_mode_{false};

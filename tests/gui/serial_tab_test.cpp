@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -70,6 +72,28 @@ protected:
         ASSERT_TRUE(app->rfid_reader.is_connected());
     }
 
+    // Connects through a device link of the test's own (as udev's links are): the name stays
+    // dead while no reader is plugged in, whatever pseudo-terminals other tests open.
+    void connect_through_link(FakeReader& fake) {
+        plug_in(fake);
+        connect_to_port(link_name());
+    }
+    void connect_to_port(const QString& port) {
+        ports = {port};
+        click("refresh_ports_button");
+        tab->port_listbox->setCurrentRow(0);
+        click("connect_button");
+        ASSERT_TRUE(app->rfid_reader.is_connected());
+    }
+    QString link_name() const { return QString::fromStdString(link.string()); }
+    void plug_in(FakeReader& fake) {
+        std::filesystem::create_symlink(fake.port_name().toStdString(), link);
+    }
+    void pull_out(FakeReader& fake) {
+        std::filesystem::remove(link);
+        fake.unplug();
+    }
+
     int log_count(const QString& fragment) const {
         return static_cast<int>(tab->status_text->toPlainText().count(fragment));
     }
@@ -82,6 +106,8 @@ protected:
 
     QStringList ports;
     RFIDReader::PortEnumerator previous_enumerator;
+    test::TempFolder dev;
+    const std::filesystem::path link = dev / "ttyUSB0";
     test::TempFolder folder;
     ManualClock clock;
     Config config;
@@ -203,13 +229,13 @@ TEST_F(SerialTabTest, CheckinsFromTheReaderBecomeRowsAndDetectionsAreShown) {
 
 TEST_F(SerialTabTest, UnpluggedReaderLosesNothingAndANewOneConnects) {
     auto fake = std::make_unique<FakeReader>();
-    connect_to(*fake);
+    connect_through_link(*fake);
     fake->send_line("CHECKIN_FULL:AAAA0001:1:100:0:1:C");
     ASSERT_TRUE(wait_for_rows("AAAA0001", 1));
-    // An unfinished line waits in the buffer across the unplug and the new connection.
+    // An unfinished line of the old reader never joins the first bytes of the new one.
     fake->send("CHECKIN_FULL:BBBB0002:2:");
     ASSERT_TRUE(wait_until([&] { return app->serial_buffer() == "CHECKIN_FULL:BBBB0002:2:"; }));
-    fake->unplug();
+    pull_out(*fake);
     test::pump_events(1500ms);
     EXPECT_TRUE(app->reading_thread_running());
     EXPECT_EQ(checkins("AAAA0001").size(), 1u);
@@ -218,8 +244,125 @@ TEST_F(SerialTabTest, UnpluggedReaderLosesNothingAndANewOneConnects) {
     connect_to(replacement);
     replacement.send("200:0:1:C\r\n");
     replacement.send_line("CHECKIN_FULL:AAAA0001:3:300:0:1:C");
-    EXPECT_TRUE(wait_for_rows("BBBB0002", 1));
     EXPECT_TRUE(wait_for_rows("AAAA0001", 2));
+    EXPECT_TRUE(checkins("BBBB0002").empty());
+}
+
+// The unfinished line of one connection, then a new connection made in each of the three ways:
+// the new connection's first line is its own, and the stored check-in keeps its values.
+TEST_F(SerialTabTest, ANewConnectionStartsWithAnEmptyUnfinishedLine) {
+    const std::vector<std::pair<const char*, std::function<void(std::unique_ptr<FakeReader>&)>>>
+        ways = {
+            {"disconnect and connect",
+             [&](std::unique_ptr<FakeReader>&) {
+                 click("disconnect_button");
+                 connect_to_port(link_name());
+             }},
+            {"restart of the reading",
+             [&](std::unique_ptr<FakeReader>&) {
+                 click("restart_button");
+                 ASSERT_EQ(prompts.summary().last(),
+                           "information: Успех / RFID четенето е рестартирано успешно!");
+             }},
+            {"automatic reopen",
+             [&](std::unique_ptr<FakeReader>& fake) {
+                 const int reopened = log_count("е възстановена");
+                 pull_out(*fake);
+                 fake = std::make_unique<FakeReader>();
+                 plug_in(*fake);
+                 ASSERT_TRUE(
+                     wait_until([&] { return log_count("е възстановена") == reopened + 1; }));
+             }},
+        };
+    for (const auto& [way, reconnect] : ways) {
+        SCOPED_TRACE(way);
+        db.execute_safe_query("DELETE FROM checkins");
+        auto fake = std::make_unique<FakeReader>();
+        connect_through_link(*fake);
+        fake->send_line("CHECKIN_FULL:A2222222:2:200:30000200:1");
+        ASSERT_TRUE(wait_for_rows("A2222222", 1));
+        fake->send("CHECKIN_FULL:A2222222:2:20");
+        ASSERT_TRUE(
+            wait_until([&] { return app->serial_buffer() == "CHECKIN_FULL:A2222222:2:20"; }));
+
+        reconnect(fake);
+        fake->send_line("CHECKIN_FULL:A3333333:3:300:1:1");
+        ASSERT_TRUE(wait_for_rows("A3333333", 1));
+        const DbRow first = checkins("A2222222").at(0);
+        EXPECT_EQ(first["time_in_seconds"].to_int(), 200);
+        EXPECT_EQ(first["raw_data"].to_text(), "CHECKIN_FULL:A2222222:2:200:30000200:1");
+        const DbRow second = checkins("A3333333").at(0);
+        EXPECT_EQ(second["device_id"].to_int(), 3);
+        EXPECT_EQ(second["time_in_seconds"].to_int(), 300);
+        EXPECT_EQ(second["raw_data"].to_text(), "CHECKIN_FULL:A3333333:3:300:1:1");
+
+        click("disconnect_button");
+        std::filesystem::remove(link);
+    }
+}
+
+TEST_F(SerialTabTest, AReaderPulledOutIsReportedAndReopenedUntilTheOperatorDisconnects) {
+    const QString lost = "⚠️ Загуба на връзка с " + link_name();
+    const QString reopened = "✅ Връзката с " + link_name() + " е възстановена";
+    auto fake = std::make_unique<FakeReader>();
+    connect_through_link(*fake);
+
+    pull_out(*fake);
+    ASSERT_TRUE(wait_until([&] { return log_count(lost) == 1; }, 2000ms));
+    ASSERT_TRUE(wait_until(
+        [&] { return tab->connection_status->text() == QStringLiteral("❌ Несвързан"); }, 2000ms));
+    EXPECT_EQ(tab->auto_read_status->text(), QStringLiteral("Автоматично четене: ❌ Изключено"));
+    // It keeps trying, once a second, without filling the log.
+    test::pump_events(1200ms);
+    EXPECT_EQ(log_count(lost), 1);
+    EXPECT_EQ(log_count(reopened), 0);
+
+    // A reader plugged in under the same name is opened again and read.
+    fake = std::make_unique<FakeReader>();
+    plug_in(*fake);
+    ASSERT_TRUE(wait_until([&] { return log_count(reopened) == 1; }));
+    ASSERT_TRUE(
+        wait_until([&] { return tab->connection_status->text() == "✅ Свързан: " + link_name(); }));
+    EXPECT_EQ(tab->auto_read_status->text(), QStringLiteral("Автоматично четене: ✅ Включено"));
+    fake->send_line("CHECKIN_FULL:B0000001:4:400:0:1:C");
+    ASSERT_TRUE(wait_for_rows("B0000001", 1));
+
+    // After the operator's own disconnect nothing is opened again.
+    pull_out(*fake);
+    ASSERT_TRUE(wait_until([&] { return log_count(lost) == 2; }, 2000ms));
+    click("disconnect_button");
+    FakeReader back;
+    plug_in(back);
+    test::pump_events(1500ms);
+    EXPECT_EQ(back.program_handles(), 0);
+    EXPECT_FALSE(app->rfid_reader.is_connected());
+    EXPECT_EQ(log_count(reopened), 1);
+    EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
+}
+
+TEST_F(SerialTabTest, EveryCheckinTheStoreRefusesIsReportedInTheLog) {
+    // A store that refuses every check-in, as on a full or read-only disk.
+    ASSERT_TRUE(db.execute_safe_query("CREATE TRIGGER refuse BEFORE INSERT ON checkins BEGIN "
+                                      "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                    .ok);
+    FakeReader fake;
+    connect_to(fake);
+    fake.send_line("CHECKIN_FULL:C0000001:1:100:0:1:C");
+    fake.send_line("CHECKIN_FULL:C0000002:5:500:0:1:C");
+    const QString refused = QStringLiteral("❌ Грешка при запис на чекване");
+    ASSERT_TRUE(wait_until([&] { return log_count(refused) == 2; }));
+    EXPECT_EQ(log_count("❌ Грешка при запис на чекване (карта C0000001, устройство 1): database "
+                        "or disk is full\n"),
+              1);
+    EXPECT_EQ(log_count("❌ Грешка при запис на чекване (карта C0000002, устройство 5): database "
+                        "or disk is full\n"),
+              1);
+
+    db.execute_safe_query("DROP TRIGGER refuse");
+    fake.send_line("CHECKIN_FULL:C0000003:1:100:0:1:C");
+    ASSERT_TRUE(wait_for_rows("C0000003", 1));
+    test::pump_events(150ms);
+    EXPECT_EQ(log_count(refused), 2);
 }
 
 TEST_F(SerialTabTest, NoiseOnTheLineChangesNothingAndGoodLinesStillCount) {
@@ -274,7 +417,9 @@ TEST_F(SerialTabTest, DisconnectTestAndRestartReportTheRealState) {
                            "information: Успех / RFID четенето е рестартирано успешно!"}));
     EXPECT_EQ(log_count(QStringLiteral("RFID четенето е рестартирано")), 1);
 
-    // A restart that cannot reconnect leaves labels that say so.
+    // A restart that cannot reconnect leaves labels that say so. The reading thread is stopped
+    // first: it would notice the unplugged reader itself and leave nothing to restart.
+    app->stop_auto_reading();
     const QString port = fake->port_name();
     fake.reset();
     prompts.clear();

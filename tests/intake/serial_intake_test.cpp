@@ -82,6 +82,18 @@ TEST_F(SerialIntakeTest, PartialLineWaitsForItsLineFeed) {
     EXPECT_EQ(parsed_lines, QStringList{"D:04A1B2"});
 }
 
+TEST_F(SerialIntakeTest, ANewConnectionStartsANewLine) {
+    // Bytes without a connection number (and those of the same connection) join as ever.
+    intake.process_serial_data("C:AA", 1);
+    intake.process_serial_data("AA", 1);
+    intake.process_serial_data("B");
+    EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:AAAAB"));
+    // The dead line of connection 1 never begins a line of connection 2.
+    intake.process_serial_data("C:BBBB\nC:CC", 2);
+    EXPECT_EQ(recorded, QStringList{"BBBB"});
+    EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
+}
+
 TEST_F(SerialIntakeTest, FailingLineIsSwallowedAndPrintedOnlyInDebugMode) {
     ConsoleCapture console;
     auto result = intake.process_serial_data("BOOM\nD:CARD1\n");
