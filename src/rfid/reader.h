@@ -99,8 +99,8 @@ public:
 
     // One round of the reading thread: read_available, with the number of the connection the
     // bytes came on. A port that fails (the reader pulled out) is closed at once, the reader
-    // counts as not connected, "⚠️ Загуба на връзка с {port}" is reported once and the
-    // port waits for reopen_lost_port(); `lost` says that this round found it so.
+    // counts as not connected, the loss is reported once and the port waits for
+    // reopen_lost_port(); `lost` says that this round found it so.
     struct IntakeRead {
         QByteArray bytes;
         std::uint64_t connection = 0;
@@ -109,8 +109,8 @@ public:
     IntakeRead read_for_intake(qsizetype max_bytes = intake_chunk);
     // Opens the port again after it was lost, as connect does but without its messages for
     // an attempt that fails (the reading thread tries once a second). True when it is open
-    // again, with "✅ Връзката с {port} е възстановена" reported. Does nothing once the operator
-    // has disconnected or connected since the loss.
+    // again, which is reported. Does nothing once the operator has disconnected or connected
+    // since the loss.
     bool reopen_lost_port();
     // A lost port waits to be opened again.
     bool reopen_pending() const { return reopen_pending_; }
