@@ -455,7 +455,7 @@ QString ClassificationTab::convert_unix_to_local(std::optional<qint64> unix_time
 // ---- exports --------------------------------------------------------------------------------
 
 QString ClassificationTab::additional_info() const {
-    return app.additional_info_var.trimmed();
+    return app.additional_info_var.get().trimmed();
 }
 
 std::optional<std::filesystem::path>
