@@ -81,7 +81,7 @@ void write_real(double value, std::string& out) {
         if (digits.size() > 1) {
             out += '.' + digits.substr(1);
         }
-        std::array<char, 8> tail{};
+        std::array<char, 16> tail{};
         std::snprintf(tail.data(), tail.size(), "e%c%02d", exponent < 0 ? '-' : '+',
                       std::abs(exponent));
         out += tail.data();
