@@ -1,7 +1,7 @@
 #pragma once
 
-// Screens that record what the shell hands them, for tests of routing and refreshing, and a
-// helper that runs the event loop until a condition holds.
+// Screens that record what the shell hands them, for tests of routing and refreshing. The waits
+// these tests use (wait_until, pump_events) come with them.
 
 #include "app/main_interface.h"
 #include "gui/classification_page.h"
@@ -11,36 +11,14 @@
 #include "gui/serial_tab.h"
 #include "gui/settings_page.h"
 #include "gui/start_page.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
-#include <chrono>
-#include <functional>
 #include <stdexcept>
 
 namespace tarvik::test {
-
-// Runs the event loop until the condition holds or the time is up; the condition's last value.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count()) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (deferred calls of 100 ms then have run).
-inline void pump_events(std::chrono::milliseconds duration = std::chrono::milliseconds(250)) {
-    wait_until([] { return false; }, duration);
-}
 
 // Everything the screens were handed, in order, as "kind:uid" texts.
 struct Journal {

@@ -3,6 +3,7 @@
 #include "support/fake_reader.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "utils/console.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeReader;
+using test::wait_until;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -35,18 +37,6 @@ ReaderTiming fast_timing() {
     timing.reconnect_delay = 20ms;
     timing.reset_settle = 10ms;
     return timing;
-}
-
-template <typename Predicate>
-bool wait_until(Predicate predicate, std::chrono::milliseconds timeout = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // Collects the reader's status texts in the order they come.
