@@ -1,9 +1,11 @@
 // The serial intake under load: check-in lines stream from a fake reader on a pseudo-terminal at
 // five times the serial line's byte rate (4,800 bytes/s), through the reading thread, the line
 // assembly, the parser and the check-in recorder into the store. Every line must be recorded
-// once. The figures are the delay from the fake reader writing a line's last byte to its row
-// being readable through the store, as a ratio against the reading thread's 0.1 s pause: the
-// 99th percentile must stay at most 2.5 times that pause.
+// once: each line carries a device time, so the store writes it once more (an update) whenever
+// it is handled twice; the store's count of written rows per line sent is exactly 1 when no
+// line is lost or doubled. The figures are the delay from the fake reader writing a line's last
+// byte to its row being readable through the store, as a ratio against the reading thread's 0.1 s
+// pause: the 99th percentile must stay at most 2.5 times that pause.
 //
 // Each commit of the store flushes to disk, so on a slow disk the store, not the intake, sets the
 // pace; the run on /dev/shm shows the intake alone. TARVIK_INTAKE_LINES shortens the run
@@ -43,10 +45,11 @@ int line_count() {
 }
 
 QByteArray checkin_line(int index) {
-    return QStringLiteral("CHECKIN_FULL:%1:%2:%3:0:1:C\r\n")
+    return QStringLiteral("CHECKIN_FULL:%1:%2:%3:%4:1:C\r\n")
         .arg(0x04000000 + index, 8, 16, QLatin1Char('0'))
         .arg(1 + index % 10)
         .arg(36000 + index)
+        .arg(30000000 + index)
         .toUpper()
         .toLatin1();
 }
@@ -82,6 +85,8 @@ void stream_checkins(benchmark::State& state) {
         timing.reopen_pause = 10ms;
         app.rfid_reader.set_timing(timing);
         tarvik::test::FakeReader fake;
+        // Rows written through the store's connection from here on are the recorder's alone.
+        const std::int64_t changes_before = stored_rows(db, "SELECT total_changes()");
         if (!app.rfid_reader.connect(fake.port_name())) {
             state.SkipWithError("the fake reader did not connect");
             return;
@@ -128,7 +133,7 @@ void stream_checkins(benchmark::State& state) {
                                  readable[static_cast<size_t>(i)] - written[static_cast<size_t>(i)])
                                  .count());
         }
-        const std::int64_t rows = stored_rows(db, "SELECT COUNT(*) FROM checkins");
+        const std::int64_t writes = stored_rows(db, "SELECT total_changes()") - changes_before;
         const std::int64_t distinct =
             stored_rows(db, "SELECT COUNT(DISTINCT card_uid || ':' || device_id) FROM checkins");
         const double median = percentile(delays, 0.5);
@@ -136,15 +141,17 @@ void stream_checkins(benchmark::State& state) {
         state.counters["lines"] = lines;
         state.counters["recorded"] = static_cast<double>(distinct);
         state.counters["lost"] = static_cast<double>(lines - distinct);
-        state.counters["doubled"] = static_cast<double>(rows - distinct);
+        state.counters["writes_per_line"] = static_cast<double>(writes) / lines;
+        state.counters["doubled"] = static_cast<double>(writes - distinct);
         state.counters["median_ms"] = median;
         state.counters["p99_ms"] = p99;
         state.counters["p99_per_pause"] = p99 / kReadingPauseMs;
-        std::printf("lines %d, recorded %lld, lost %lld, doubled %lld; delay median %.1f ms, "
-                    "p99 %.1f ms = %.2f x the 0.1 s pause (target at most 2.50)\n",
-                    lines, static_cast<long long>(distinct),
-                    static_cast<long long>(lines - distinct),
-                    static_cast<long long>(rows - distinct), median, p99, p99 / kReadingPauseMs);
+        std::printf("lines %d, store writes %lld (%.3f per line, target exactly 1), recorded "
+                    "%lld, lost %lld, doubled %lld; delay median %.1f ms, p99 %.1f ms = %.2f x "
+                    "the 0.1 s pause (target at most 2.50)\n",
+                    lines, static_cast<long long>(writes), static_cast<double>(writes) / lines,
+                    static_cast<long long>(distinct), static_cast<long long>(lines - distinct),
+                    static_cast<long long>(writes - distinct), median, p99, p99 / kReadingPauseMs);
     }
 }
 
