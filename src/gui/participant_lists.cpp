@@ -35,9 +35,8 @@ struct Column {
     int width;
 };
 
-const Column kColumns[] = {{"№", 4},       {"Card UID", 12}, {"Име и фамилия", 30},
-                           {"Пол", 6},     {"Възраст", 8},   {"Селище", 20},
-                           {"Стартов №", 10}};
+const Column kColumns[] = {{"№", 4},       {"Card UID", 12}, {"Име и фамилия", 30}, {"Пол", 6},
+                           {"Възраст", 8}, {"Селище", 20},   {"Стартов №", 10}};
 
 QString table_line(const QStringList& cells) {
     QStringList padded;
@@ -80,7 +79,8 @@ QString participants_txt(const DbRows& users, const AgeLabels& ages, const QDate
         rule,
         centred(QStringLiteral("СПИСЪК НА РЕГИСТРИРАНИ ПОТРЕБИТЕЛИ"), 100),
         rule,
-        QStringLiteral("Генерирано на: %1").arg(now.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
+        QStringLiteral("Генерирано на: %1")
+            .arg(now.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
         QStringLiteral("Общ брой: %1").arg(users.size()),
         rule,
         QString(),

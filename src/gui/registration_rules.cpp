@@ -9,7 +9,9 @@ namespace tarvik {
 
 namespace {
 
-bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool is_ascii_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool is_hex_digit(QChar c) {
     return is_ascii_digit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
@@ -49,11 +51,15 @@ int digits_at(const QString& text, qsizetype from, int count) {
     return number;
 }
 
-QString two(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
+QString two(int number) {
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
-QString normalised_card_uid(const QString& text) { return text.trimmed().toUpper(); }
+QString normalised_card_uid(const QString& text) {
+    return text.trimmed().toUpper();
+}
 
 bool is_registration_uid(const QString& uid) {
     if (uid.size() < 4 || uid.size() > 16) {
@@ -181,9 +187,8 @@ QString stored_time_text(const DbValue& stored, bool with_seconds) {
         minute > 59 || second < 0 || second > 61) {
         return text;
     }
-    QString shown = two(day) + QLatin1Char('.') + two(month) + QLatin1Char('.') +
-                    text.mid(0, 4) + QLatin1Char(' ') + two(hour) + QLatin1Char(':') +
-                    two(minute);
+    QString shown = two(day) + QLatin1Char('.') + two(month) + QLatin1Char('.') + text.mid(0, 4) +
+                    QLatin1Char(' ') + two(hour) + QLatin1Char(':') + two(minute);
     if (with_seconds) {
         shown += QLatin1Char(':') + two(second);
     }

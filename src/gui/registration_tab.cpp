@@ -1,6 +1,7 @@
 #include "gui/registration_tab.h"
 
 #include "config.h"
+#include "database/saved_list.h"
 #include "gui/app_interface.h"
 #include "gui/deferred_calls.h"
 #include "gui/guarded.h"
@@ -10,7 +11,6 @@
 #include "gui/serial_page.h"
 #include "gui/table_view.h"
 #include "gui/users_table_model.h"
-#include "database/saved_list.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
 
@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -48,7 +49,9 @@ const QString kError = QStringLiteral("Грешка");
 const QString kInfo = QStringLiteral("Информация");
 const QString kSuccess = QStringLiteral("Успех");
 
-QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString error_text(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // Bytes as the console shows them: printable ASCII as it stands, everything else escaped.
 QString printable_bytes(const QByteArray& bytes) {
@@ -82,17 +85,56 @@ int chars_wide(const QWidget* widget, int characters) {
     return widget->fontMetrics().averageCharWidth() * characters + 12;
 }
 
-// Column widths of the Part, widened where a header would be cut off.
-void widen_to_headers(TableView* view) {
-    const QFontMetrics metrics = view->horizontalHeader()->fontMetrics();
-    for (int column = 0; column < view->model()->columnCount(); ++column) {
-        const QString header = view->model()->headerData(column, Qt::Horizontal).toString();
-        const int needed = metrics.horizontalAdvance(header) + 16;
-        if (view->columnWidth(column) < needed) {
-            view->setColumnWidth(column, needed);
+// Keeps a table's columns filling its width in the proportions of their initial widths (each
+// widened first where its header, or a typical cell text, would be cut off); a view narrower
+// than that scrolls.
+class ColumnsFillWidth : public QObject {
+public:
+    ColumnsFillWidth(TableView* view, const std::map<int, QString>& typical_cells)
+        : QObject(view), view_(view) {
+        const QFontMetrics header_metrics = view->horizontalHeader()->fontMetrics();
+        const QFontMetrics cell_metrics = view->fontMetrics();
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const QString header = view->model()->headerData(column, Qt::Horizontal).toString();
+            int width =
+                std::max(view->columnWidth(column), header_metrics.horizontalAdvance(header) + 16);
+            if (const auto typical = typical_cells.find(column); typical != typical_cells.end()) {
+                width = std::max(width, cell_metrics.horizontalAdvance(typical->second) + 12);
+            }
+            widths_.push_back(width);
+            total_ += width;
+        }
+        view->viewport()->installEventFilter(this);
+        fill(view->viewport()->width());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+            fill(static_cast<QResizeEvent*>(event)->size().width());
+        }
+        return false;
+    }
+
+private:
+    void fill(int available) {
+        int used = 0;
+        for (std::size_t column = 0; column < widths_.size(); ++column) {
+            int width = widths_[column];
+            if (available > total_) {
+                width = column + 1 == widths_.size()
+                            ? available - used
+                            : static_cast<int>(static_cast<long long>(widths_[column]) * available /
+                                               total_);
+            }
+            view_->setColumnWidth(static_cast<int>(column), width);
+            used += width;
         }
     }
-}
+
+    TableView* view_;
+    std::vector<int> widths_;
+    int total_ = 0;
+};
 
 } // namespace
 
@@ -152,8 +194,8 @@ QWidget* RegistrationTab::create_form_group() {
     };
 
     add_line(kUid, 0, 0);
-    QPushButton* read_button = make_button(QStringLiteral("📖 Прочети"), 12,
-                                           &RegistrationTab::read_card_for_registration);
+    QPushButton* read_button =
+        make_button(QStringLiteral("📖 Прочети"), 12, &RegistrationTab::read_card_for_registration);
     fields->addWidget(read_button, 0, 2);
     add_line(kName, 1, 0);
     add_line(kSurname, 2, 0);
@@ -180,13 +222,14 @@ QWidget* RegistrationTab::create_form_group() {
     layout->addLayout(first_row);
 
     auto* second_row = new QHBoxLayout();
-    second_row->addWidget(make_button(QStringLiteral("❌ Откажи"), 12, &RegistrationTab::cancel_edit));
-    second_row->addWidget(make_button(QStringLiteral("💾 Запис на списък"), 16,
-                                      &RegistrationTab::save_user_list));
-    second_row->addWidget(make_button(QStringLiteral("📖 Четене на списък"), 16,
-                                      &RegistrationTab::load_user_list));
-    second_row->addWidget(make_button(QStringLiteral("📄 Експорт в TXT"), 14,
-                                      &RegistrationTab::export_users_txt));
+    second_row->addWidget(
+        make_button(QStringLiteral("❌ Откажи"), 12, &RegistrationTab::cancel_edit));
+    second_row->addWidget(
+        make_button(QStringLiteral("💾 Запис на списък"), 16, &RegistrationTab::save_user_list));
+    second_row->addWidget(
+        make_button(QStringLiteral("📖 Четене на списък"), 16, &RegistrationTab::load_user_list));
+    second_row->addWidget(
+        make_button(QStringLiteral("📄 Експорт в TXT"), 14, &RegistrationTab::export_users_txt));
     second_row->addStretch(1);
     layout->addLayout(second_row);
 
@@ -212,10 +255,11 @@ QWidget* RegistrationTab::create_checkins_group() {
     reg_checkin_tree = new TableView(group, title, QAbstractItemView::SingleSelection);
     checkins_model = new RegCheckinsModel(reg_checkin_tree);
     reg_checkin_tree->set_table_model(checkins_model);
-    reg_checkin_tree->horizontalHeader()->setStretchLastSection(true);
     reg_checkin_tree->set_visible_rows(4);
     reg_checkin_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    widen_to_headers(reg_checkin_tree);
+    new ColumnsFillWidth(reg_checkin_tree,
+                         {{RegCheckinsModel::Time, QStringLiteral("⏱️ 00:00:00 (МФ14)")},
+                          {RegCheckinsModel::Stamp, QStringLiteral("00.00.0000 00:00:00")}});
     layout->addWidget(reg_checkin_tree);
     group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return group;
@@ -228,10 +272,11 @@ QWidget* RegistrationTab::create_users_group() {
     user_tree = new TableView(group, title, QAbstractItemView::SingleSelection);
     users_model = new UsersTableModel(user_tree);
     user_tree->set_table_model(users_model);
-    user_tree->horizontalHeader()->setStretchLastSection(true);
+    user_tree->set_flexible_height(true);
     user_tree->set_visible_rows(12);
     user_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    widen_to_headers(user_tree);
+    new ColumnsFillWidth(user_tree, {{UsersTableModel::CardUid, QStringLiteral("0000000000")},
+                                     {UsersTableModel::Date, QStringLiteral("00.00.0000 00:00")}});
     connect(user_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         guarded([this, index] { on_user_double_click(index); })();
     });
@@ -248,7 +293,9 @@ QComboBox* RegistrationTab::combo_entry(const QString& label) const {
     return qobject_cast<QComboBox*>(reg_entries.at(label));
 }
 
-QStringList RegistrationTab::get_age_groups() const { return age_group_entries(); }
+QStringList RegistrationTab::get_age_groups() const {
+    return age_group_entries();
+}
 
 QStringList RegistrationTab::get_settlements() {
     QStringList names;
@@ -362,15 +409,14 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 
         // Only a missing start number is empty: a 0 is a number like any other.
         const DbValue start_number = user.value(QStringLiteral("start_number"));
-        line_entry(kStartNumber)->setText(start_number.is_null() ? QString()
-                                                                 : start_number.to_text());
+        line_entry(kStartNumber)
+            ->setText(start_number.is_null() ? QString() : start_number.to_text());
 
         const DbValue age = user.value(QStringLiteral("age_group"));
         const std::int64_t number = age.is_integer() ? age.to_int() : 0;
         QComboBox* age_combo = combo_entry(kAgeGroup);
-        age_combo->setCurrentIndex(number >= 1 && number <= age_combo->count()
-                                       ? static_cast<int>(number - 1)
-                                       : -1);
+        age_combo->setCurrentIndex(
+            number >= 1 && number <= age_combo->count() ? static_cast<int>(number - 1) : -1);
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при попълване на форма: %1").arg(error_text(error)));
     }
@@ -600,7 +646,8 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
         end_edit_mode();
         line_entry(kUid)->setText(card_uid);
         if (!is_hex_text(card_uid)) {
-            log_to_serial_tab(QStringLiteral("⚠️ Невалиден UID формат: %1").arg(card_uid));
+            log_to_serial_tab(
+                QStringLiteral("⚠️ Невалиден UID формат: %1").arg(card_uid));
             return;
         }
         std::optional<DbRow> user;
@@ -683,8 +730,9 @@ void RegistrationTab::on_rfid_error(const QString& error_message) {
 
 void RegistrationTab::save_user_list() {
     try {
-        const std::optional<QString> name = app.prompts.ask_text(
-            app.root, QStringLiteral("Запис на списък"), QStringLiteral("Въведете име на списъка:"));
+        const std::optional<QString> name =
+            app.prompts.ask_text(app.root, QStringLiteral("Запис на списък"),
+                                 QStringLiteral("Въведете име на списъка:"));
         if (!name || name->isEmpty()) {
             return;
         }
@@ -692,14 +740,16 @@ void RegistrationTab::save_user_list() {
             app.db.save_list(*name, participants_list_json(app.db.get_all_users()));
         if (!saved.ok) {
             Console::print(QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
-            app.prompts.error(app.root, kError,
-                              QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
+            app.prompts.error(
+                app.root, kError,
+                QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
             return;
         }
         app.prompts.information(app.root, kSuccess,
                                 QStringLiteral("Списъкът '%1' е запазен успешно!").arg(*name));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
+        Console::print(
+            QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
         app.prompts.error(
             app.root, kError,
             QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
@@ -725,9 +775,9 @@ void RegistrationTab::load_user_list() {
         box->setAccessibleName(label);
         box->setMinimumHeight(box->fontMetrics().lineSpacing() * 10 + 8);
         for (const DbRow& list : lists) {
-            auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(
-                list[QStringLiteral("list_name")].to_text(),
-                list[QStringLiteral("created_at")].to_text()));
+            auto* item = new QListWidgetItem(
+                QStringLiteral("%1 (%2)").arg(list[QStringLiteral("list_name")].to_text(),
+                                              list[QStringLiteral("created_at")].to_text()));
             item->setData(Qt::UserRole, list[QStringLiteral("id")].to_variant());
             box->addItem(item);
         }
@@ -756,8 +806,7 @@ void RegistrationTab::load_selected_list() {
         app.prompts.warning(app.root, kWarning, QStringLiteral("Моля, изберете списък!"));
         return;
     }
-    const std::optional<QString> text =
-        app.db.get_list_data(item->data(Qt::UserRole).toLongLong());
+    const std::optional<QString> text = app.db.get_list_data(item->data(Qt::UserRole).toLongLong());
     if (!text || text->isEmpty()) {
         return;
     }
@@ -801,15 +850,17 @@ void RegistrationTab::export_users_txt() {
         // The whole list or nothing: an earlier file of that name stays until the new one is
         // complete.
         QSaveFile file(file_name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-            file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
+            !file.commit()) {
             const QString error = file.errorString();
             Console::print(QStringLiteral("Грешка при експорт: %1").arg(error));
-            app.prompts.error(app.root, kError, QStringLiteral("Грешка при експорт: %1").arg(error));
+            app.prompts.error(app.root, kError,
+                              QStringLiteral("Грешка при експорт: %1").arg(error));
             return;
         }
-        app.prompts.information(app.root, kSuccess,
-                                QStringLiteral("Списъкът е експортиран във файл: %1").arg(file_name));
+        app.prompts.information(
+            app.root, kSuccess,
+            QStringLiteral("Списъкът е експортиран във файл: %1").arg(file_name));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
         app.prompts.error(app.root, kError,

@@ -106,7 +106,8 @@ private:
     QWidget* create_form_group();
     QWidget* create_checkins_group();
     QWidget* create_users_group();
-    QPushButton* make_button(const QString& text, int width_chars, void (RegistrationTab::*action)());
+    QPushButton* make_button(const QString& text, int width_chars,
+                             void (RegistrationTab::*action)());
     RegistrationForm read_form() const;
     void add_typed_settlement(const QString& name);
     void write_user(const RegistrationValues& values);

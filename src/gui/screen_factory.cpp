@@ -1,7 +1,7 @@
 #include "gui/screen_factory.h"
 
 #include "gui/classification_tab.h"
-#include "gui/registration_page.h"
+#include "gui/registration_tab.h"
 #include "gui/serial_tab.h"
 #include "gui/settings_page.h"
 #include "gui/start_page.h"
@@ -13,8 +13,8 @@ ScreenFactory default_screens() {
     screens.serial = [](QWidget* parent, AppInterface& app) -> SerialPage* {
         return new SerialTab(parent, app);
     };
-    screens.registration = [](QWidget* parent, AppInterface&) {
-        return new RegistrationPage(parent);
+    screens.registration = [](QWidget* parent, AppInterface& app) -> RegistrationPage* {
+        return new RegistrationTab(parent, app);
     };
     screens.start = [](QWidget* parent, AppInterface&) { return new StartPage(parent); };
     screens.classification = [](QWidget* parent, AppInterface& app) -> ClassificationPage* {

@@ -53,7 +53,20 @@ void TableView::set_visible_rows(int rows) {
     const int header = horizontalHeader()->sizeHint().height();
     const int frame = 2 * frameWidth();
     const int scroll_bar = horizontalScrollBar()->sizeHint().height();
-    setFixedHeight(header + visible_rows_ * row_height() + frame + scroll_bar);
+    const int height = header + visible_rows_ * row_height() + frame + scroll_bar;
+    if (!flexible_height_) {
+        setFixedHeight(height);
+        return;
+    }
+    setMinimumHeight(header + std::min(visible_rows_, 3) * row_height() + frame + scroll_bar);
+    setMaximumHeight(height);
+}
+
+void TableView::set_flexible_height(bool flexible) {
+    flexible_height_ = flexible;
+    if (visible_rows_ > 0) {
+        set_visible_rows(visible_rows_);
+    }
 }
 
 std::vector<int> TableView::selected_rows() const {

@@ -25,12 +25,16 @@ public:
     void set_visible_rows(int rows);
     int visible_rows() const { return visible_rows_; }
     int row_height() const;
+    // A flexible view shows at most its visible rows and gives way to a smaller window, down to
+    // three rows, instead of holding its height (a page's one big table).
+    void set_flexible_height(bool flexible);
 
     // Selected rows, top to bottom in display order.
     std::vector<int> selected_rows() const;
 
 private:
     int visible_rows_ = 0;
+    bool flexible_height_ = false;
 };
 
 } // namespace tarvik
