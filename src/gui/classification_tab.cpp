@@ -65,7 +65,9 @@ void write_report_text(const std::filesystem::path& target, const QString& conte
     const QIODevice::OpenMode mode =
         platform_line_ends ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly;
     const QByteArray bytes = content.toUtf8();
-    if (!file.open(mode) || file.write(bytes) != bytes.size()) {
+    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
+    // the cut file in place.
+    if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw std::runtime_error(reason.toStdString());

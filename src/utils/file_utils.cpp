@@ -40,7 +40,9 @@ void write_whole_file(const fs::path& target, const QByteArray& bytes, QIODevice
     if (!file.open(QIODevice::WriteOnly | mode)) {
         throw_write_error(target, file.errorString());
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
+    // the cut file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw_write_error(target, reason);

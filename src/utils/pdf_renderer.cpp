@@ -83,6 +83,13 @@ void PdfRenderer::write(const std::vector<PdfPage>& pages, const PdfTextMetrics&
         }
         painter.end();
     }
+    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
+    // the cut file in place.
+    if (!output.flush()) {
+        const QString reason = output.errorString();
+        output.cancelWriting();
+        fail(file, reason);
+    }
     if (!output.commit()) {
         fail(file, output.errorString());
     }

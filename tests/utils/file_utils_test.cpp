@@ -1,3 +1,4 @@
+#include "support/file_size_limit.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "test_files.h"
@@ -178,6 +179,15 @@ TEST_F(FileUtilsTest, AFailedSaveLeavesTheOldFileWhole) {
     write_bytes(config.USER_LISTS_DIR / "keep.json", "[1]");
     EXPECT_ANY_THROW(FileUtils::save_json_file(config, bad, "keep.json"));
     EXPECT_EQ(read_bytes(config.USER_LISTS_DIR / "keep.json"), "[1]");
+
+    // A write the disk cuts short is no complete file either.
+    write_bytes(config.TXT_EXPORTS_DIR / "old.txt", "old");
+    {
+        const test::FileSizeLimit limit(100);
+        EXPECT_THROW(FileUtils::save_text_file(config, QString(500, u'я'), "old.txt"),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(read_bytes(config.TXT_EXPORTS_DIR / "old.txt"), "old");
 }
 
 TEST_F(FileUtilsTest, BackupNamesKeepTheLastExtension) {

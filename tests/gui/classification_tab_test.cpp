@@ -1,0 +1,282 @@
+// The classification screen driven through its widgets over the fixture event.
+
+#include "classification_screen.h"
+#include "gui/serial_tab.h"
+#include "rfid/reader.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace tarvik {
+namespace {
+
+using test::ClassificationScreenTest;
+using test::Kind;
+
+const QString kFullRoute = "Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал";
+const QString kFullRouteInfo = "Маршрут 1: Старт(13)-1-2-3-4-5-МФ14-6-7-8-9-10-Финал(15)";
+
+TEST_F(ClassificationScreenTest, EveryFilterTableAndButtonIsThereWithItsName) {
+    EXPECT_EQ(app->notebook->indexOf(tab), AppInterface::ClassificationPageIndex);
+    QStringList ages{"Всички"};
+    ages << Config::AGE_GROUPS;
+    const auto items = [](QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts << combo->itemText(i);
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(tab->class_age_group), ages);
+    EXPECT_EQ(items(tab->class_gender), QStringList({"Всички", "Мъж", "Жена"}));
+    EXPECT_EQ(items(tab->class_settlement), QStringList({"Всички", "Ловеч", "Троян"}));
+    EXPECT_EQ(items(tab->classification_by),
+              QStringList({"Общо класиране", "Класиране по селища"}));
+    EXPECT_EQ(items(tab->route_option_combo), QStringList{kFullRoute});
+
+    const std::pair<QWidget*, QString> named[] = {
+        {tab->route_option_combo, "Маршрут"},
+        {tab->class_age_group, "Възрастова група"},
+        {tab->class_gender, "Пол"},
+        {tab->class_settlement, "Селище"},
+        {tab->classification_by, "Класиране по"},
+        {tab->class_tree, "Резултати от класирането"},
+        {tab->team_stats_tree, "Отборна статистика"},
+    };
+    for (const auto& [widget, name] : named) {
+        EXPECT_EQ(widget->accessibleName(), name);
+    }
+    QStringList buttons;
+    for (QPushButton* button : tab->findChildren<QPushButton*>()) {
+        EXPECT_EQ(button->accessibleName(), button->text());
+        buttons << button->text();
+    }
+    EXPECT_EQ(buttons,
+              QStringList({"🎯 Изпълни класиране", "📊 Преглед на класирането",
+                           "⏱️ Подробно по време и устройства",
+                           "🔄 Опресни", "📄 Експорт в PDF", "📝 Експорт в TXT", "📄 Експорт TXT",
+                           "📑 Експорт PDF", "📄 Експорт TXT", "📑 Експорт PDF"}));
+
+    const std::vector<int> result_widths{50, 50, 250, 180, 180, 80, 70, 140, 170, 170};
+    for (int column = 0; column < 10; ++column) {
+        EXPECT_EQ(tab->class_tree->columnWidth(column), result_widths[column]);
+    }
+    const std::vector<int> team_widths{50, 120, 70, 70, 90, 90};
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_EQ(tab->team_stats_tree->columnWidth(column), team_widths[column]);
+    }
+    EXPECT_EQ(tab->class_tree->visible_rows(), 20);
+    EXPECT_EQ(tab->team_stats_tree->visible_rows(), 20);
+    EXPECT_EQ(app->offered_tables(), std::vector<TableView*>{tab->class_tree});
+}
+
+TEST_F(ClassificationScreenTest, RouteTextsFollowTheAgeAndGenderFilters) {
+    EXPECT_EQ(app->current_route_name, kFullRoute);
+    EXPECT_EQ(tab->route_option_combo->currentText(), kFullRoute);
+    EXPECT_EQ(tab->classification_info->text(), kFullRouteInfo);
+
+    struct Case {
+        QString age, gender, display, info;
+    };
+    const Case cases[] = {
+        {"14", "Жена", "Ж14 Старт-1-2-3-4-Финал", "Ж14 Старт(13)-1-2-3-4-Финал(15)"},
+        {"14", "Всички", "М14 Старт-1-2-3-4-Финал", "М14 Старт(13)-1-2-3-4-Финал(15)"},
+        {"Всички", "Всички", kFullRoute, kFullRouteInfo},
+    };
+    for (const Case& c : cases) {
+        choose(tab->class_age_group, c.age);
+        choose(tab->class_gender, c.gender);
+        EXPECT_EQ(app->current_route_name, c.display);
+        EXPECT_EQ(tab->route_option_combo->currentText(), c.display);
+        EXPECT_EQ(tab->classification_info->text(), c.info);
+    }
+
+    // The settlement and mode boxes do not touch the route.
+    choose(tab->class_age_group, "14");
+    app->current_route_name = "непроменено";
+    choose(tab->class_settlement, "Троян");
+    choose(tab->classification_by, "Класиране по селища");
+    EXPECT_EQ(app->current_route_name, "непроменено");
+
+    // Choosing the one route entry keeps option 1 and puts the filters' route back on show.
+    choose(tab->route_option_combo, kFullRoute);
+    EXPECT_EQ(app->route_option, 1);
+    EXPECT_EQ(app->current_route_name, "М14 Старт-1-2-3-4-Финал");
+    EXPECT_EQ(tab->route_option_combo->currentText(), "М14 Старт-1-2-3-4-Финал");
+    EXPECT_TRUE(tab->route_option_combo->lineEdit()->isReadOnly());
+    EXPECT_EQ(tab->route_option_combo->count(), 1);
+    EXPECT_TRUE(prompts().calls().empty());
+}
+
+TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {
+    run();
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::Information);
+    EXPECT_EQ(prompts().calls()[0].title, "Статистика");
+    EXPECT_EQ(prompts().calls()[0].text,
+              "Резултати от класирането:\n\nТип: Общо класиране\nМаршрут: " + kFullRoute +
+                  "\nОбщо участници: 12\nКласирани: 6\nИзвън контролно време: 1\nНекласирани: "
+                  "1\nНезавършили маршрута: 2\nНевалидни времена: 2");
+    EXPECT_EQ(results_cells(), test::expected_overall_lines());
+    EXPECT_EQ(team_cells(), test::expected_team_lines());
+    EXPECT_EQ(tab->classification_results.size(), 12u);
+
+    run("Класиране по селища");
+    EXPECT_EQ(results_cells(), test::expected_by_settlement_lines());
+    EXPECT_EQ(team_cells(), test::expected_team_lines());
+
+    // Section headers and team-stats lines carry their looks and no participant identity.
+    const QAbstractItemModel* model = tab->class_tree->model();
+    const QModelIndex header = model->index(0, 2);
+    EXPECT_EQ(header.data(Qt::BackgroundRole).value<QBrush>().color(), QColor("#e0e0e0"));
+    EXPECT_TRUE(header.data(BoldRole).toBool());
+    EXPECT_EQ(header.data(FontSizeRole).toInt(), 10);
+    const QModelIndex team = model->index(1, 3);
+    EXPECT_EQ(team.data(Qt::BackgroundRole).value<QBrush>().color(), QColor("#d0f0d0"));
+    EXPECT_TRUE(team.data(ItalicRole).toBool());
+    EXPECT_EQ(team.data(FontSizeRole).toInt(), 9);
+    EXPECT_FALSE(team.data(IdentityRole).isValid());
+    // A participant line's identity is its place among the result maps.
+    const QModelIndex ivan = model->index(2, 2);
+    EXPECT_EQ(ivan.data().toString(), "Иван Петров");
+    EXPECT_EQ(tab->classification_results.at(ivan.data(IdentityRole).toULongLong()).card_uid,
+              "A1000001");
+    EXPECT_FALSE(ivan.data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(tab->team_stats_tree->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignCenter));
+}
+
+TEST_F(ClassificationScreenTest, ARunThatFindsNobodyOrFailsLeavesEmptyTablesAndTheOldResults) {
+    run();
+    ASSERT_EQ(tab->classification_results.size(), 12u);
+
+    // Filters nobody matches: the route on show is already that of the new filters.
+    choose(tab->class_age_group, "70+");
+    choose(tab->class_gender, "Жена");
+    app->current_route_name = "старо";
+    run();
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"information: Информация / Няма участници, отговарящи на критериите!"});
+    EXPECT_EQ(app->current_route_name, kFullRoute);
+    EXPECT_TRUE(results_cells().isEmpty());
+    EXPECT_TRUE(team_cells().isEmpty());
+    EXPECT_EQ(tab->classification_results.size(), 12u);
+
+    // A check-in whose seconds are no number stops the run.
+    choose(tab->class_age_group, "Всички");
+    choose(tab->class_gender, "Всички");
+    run();
+    ASSERT_FALSE(results_cells().isEmpty());
+    ASSERT_TRUE(app->db.execute_safe_query(
+        "UPDATE checkins SET time_in_seconds = 'девет' WHERE card_uid = 'A1000003'"));
+    run();
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts().calls()[0].title, "Грешка");
+    EXPECT_TRUE(prompts().calls()[0].text.startsWith("Грешка при класиране: "))
+        << prompts().calls()[0].text.toStdString();
+    EXPECT_TRUE(results_cells().isEmpty());
+    EXPECT_TRUE(team_cells().isEmpty());
+    EXPECT_EQ(tab->classification_results.size(), 12u);
+}
+
+TEST_F(ClassificationScreenTest, RefreshEmptiesTheTablesAndKeepsTheResults) {
+    run("Класиране по селища");
+    choose(tab->class_age_group, "14");
+    app->current_route_name = "старо";
+    prompts().clear();
+    click("refresh_button");
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"information: Опреснено / Разделът за класиране е опреснен!"});
+    EXPECT_TRUE(results_cells().isEmpty());
+    EXPECT_TRUE(team_cells().isEmpty());
+    EXPECT_EQ(tab->classification_results.size(), 12u);
+    EXPECT_EQ(app->current_route_name, "М14 Старт-1-2-3-4-Финал");
+
+    // The settlement list is the one found when the screen was built.
+    User newcomer("B2000001", "Нов");
+    newcomer.settlement = "Априлци";
+    ASSERT_TRUE(app->db.add_user(newcomer).ok);
+    click("refresh_button");
+    EXPECT_EQ(tab->class_settlement->findText("Априлци"), -1);
+}
+
+TEST_F(ClassificationScreenTest, EmptyTablesWarnBeforeAnyDialog) {
+    struct Case {
+        const char* button;
+        QString warning;
+    };
+    const Case before_any_run[] = {
+        {"view_button", "Няма данни за преглед!"},
+        {"export_txt_button", "Няма данни за експорт!"},
+        {"export_pdf_button", "Няма данни за експорт!"},
+        {"results_txt_button", "Няма данни за експорт!"},
+        {"results_pdf_button", "Няма данни за експорт!"},
+        {"team_txt_button", "Няма отборна статистика за експорт!"},
+        {"team_pdf_button", "Няма отборна статистика за експорт!"},
+        {"details_button", "Първо изпълнете класирането!"},
+    };
+    for (const Case& c : before_any_run) {
+        prompts().clear();
+        click(c.button);
+        EXPECT_EQ(prompts().summary(), QStringList{"warning: Предупреждение / " + c.warning})
+            << c.button;
+    }
+
+    // One participant and nobody classified: results to export, no team statistics.
+    choose(tab->class_age_group, "21");
+    choose(tab->class_gender, "Жена");
+    run();
+    ASSERT_EQ(results_cells().size(), 1);
+    for (const char* button : {"team_txt_button", "team_pdf_button"}) {
+        prompts().clear();
+        click(button);
+        EXPECT_EQ(prompts().summary(),
+                  QStringList{"warning: Предупреждение / Няма отборна статистика за експорт!"});
+    }
+    prompts().clear();
+    click("details_button");
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"warning: Предупреждение / Моля, изберете участник от класирането!"});
+}
+
+TEST_F(ClassificationScreenTest, ACardHandedOverFromTheComPortScreenIsOnlyNoted) {
+    const auto previous = RFIDReader::set_port_enumerator([] { return QStringList(); });
+    auto* serial = new SerialTab(app->notebook, *app);
+    app->put_page(AppInterface::SerialPageIndex, serial);
+    run("Класиране по селища");
+    const QStringList before = results_cells();
+
+    for (const QString uid : {"A1000005", "FFFF0001"}) {
+        console.clear();
+        app->process_serial_data(("CARD_DETECTED:" + uid + "\n").toUtf8());
+        auto* button = serial->findChild<QPushButton*>("use_for_classification_button");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        app->manual_calls().advance(100);
+        EXPECT_EQ(console.contains("Карта A1000005 - Николай Стоев"), uid == "A1000005");
+        EXPECT_FALSE(console.contains("FFFF0001 -"));
+    }
+    EXPECT_EQ(app->notebook->currentIndex(), AppInterface::ClassificationPageIndex);
+    EXPECT_EQ(results_cells(), before);
+    RFIDReader::set_port_enumerator(previous);
+}
+
+TEST_F(ClassificationScreenTest, SyncHistoryIsReadOnceAndKeptUntilDropped) {
+    const CardSyncEntry& first = tab->load_card_sync_history("A1000002");
+    ASSERT_EQ(first.sync_records.size(), 2u);
+    EXPECT_EQ(first.last_update, clock.now().toMSecsSinceEpoch() / 1000.0);
+    // A row stored later is not seen while the entry stays.
+    Checkin later("A1000002", 3, QString());
+    later.unix_time = 30001000;
+    later.time_in_seconds = 34100;
+    ASSERT_TRUE(app->db.add_checkin(later).ok);
+    EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 2u);
+    app->drop_sync_cache_entry("A1000002");
+    EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 3u);
+    EXPECT_EQ(tab->convert_unix_to_local(0), "N/A");
+}
+
+} // namespace
+} // namespace tarvik
