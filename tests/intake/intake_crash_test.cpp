@@ -4,6 +4,7 @@
 #include "support/fake_reader.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QSet>
@@ -25,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::wait_until;
 
 QByteArrayList report_lines(const fs::path& report) {
     QFile file(QString::fromStdString(report.string()));
@@ -34,18 +36,6 @@ QByteArrayList report_lines(const fs::path& report) {
     QByteArrayList lines = file.readAll().split('\n');
     lines.removeAll(QByteArray());
     return lines;
-}
-
-template <typename Predicate>
-bool wait_until(Predicate predicate, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 pid_t start_child(const fs::path& base, const QString& port, const fs::path& report) {
