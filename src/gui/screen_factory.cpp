@@ -5,6 +5,7 @@
 #include "gui/serial_tab.h"
 #include "gui/settings_page.h"
 #include "gui/start_page.h"
+#include "gui/start_tab.h"
 
 namespace tarvik {
 
@@ -16,7 +17,9 @@ ScreenFactory default_screens() {
     screens.registration = [](QWidget* parent, AppInterface& app) -> RegistrationPage* {
         return new RegistrationTab(parent, app);
     };
-    screens.start = [](QWidget* parent, AppInterface&) { return new StartPage(parent); };
+    screens.start = [](QWidget* parent, AppInterface& app) -> StartPage* {
+        return new StartTab(parent, app);
+    };
     screens.classification = [](QWidget* parent, AppInterface& app) -> ClassificationPage* {
         return new ClassificationTab(parent, app);
     };
