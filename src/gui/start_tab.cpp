@@ -669,7 +669,7 @@ void StartTab::export_start_groups_txt() {
         AgeGenderLabels labels(app.db);
         const QString text =
             StartList::text(groups, labels, FileUtils::get_formatted_datetime(app.clock()),
-                            app.additional_info_var);
+                            app.additional_info_var.get());
         FileUtils::save_text_file(app.config, text,
                                   QString::fromStdString(chosen->filename().string()),
                                   chosen->parent_path());
