@@ -3,7 +3,7 @@
 #include "gui/classification_tab.h"
 #include "gui/registration_tab.h"
 #include "gui/serial_tab.h"
-#include "gui/settings_page.h"
+#include "gui/settings_tab.h"
 #include "gui/start_page.h"
 #include "gui/start_tab.h"
 
@@ -23,7 +23,9 @@ ScreenFactory default_screens() {
     screens.classification = [](QWidget* parent, AppInterface& app) -> ClassificationPage* {
         return new ClassificationTab(parent, app);
     };
-    screens.settings = [](QWidget* parent, AppInterface&) { return new SettingsPage(parent); };
+    screens.settings = [](QWidget* parent, AppInterface& app) -> SettingsPage* {
+        return new SettingsTab(parent, app);
+    };
     return screens;
 }
 

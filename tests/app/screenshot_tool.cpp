@@ -44,6 +44,22 @@ int main(int argc, char* argv[]) {
                 std::printf("%s\n", qUtf8Printable(file));
                 ++saved;
             }
+            // A page with a notebook of its own: one more picture per inner page.
+            for (QTabWidget* inner : app.notebook->widget(page)->findChildren<QTabWidget*>()) {
+                for (int tab = 1; tab < inner->count(); ++tab) {
+                    inner->setCurrentIndex(tab);
+                    for (int round = 0; round < 5; ++round) {
+                        QApplication::processEvents();
+                        QThread::msleep(40);
+                    }
+                    const QString inner_file =
+                        QStringLiteral("%1/page-%2-%3.png").arg(output).arg(page).arg(tab);
+                    if (window.grab().save(inner_file)) {
+                        std::printf("%s\n", qUtf8Printable(inner_file));
+                    }
+                }
+                inner->setCurrentIndex(0);
+            }
         }
         window.close();
     };
