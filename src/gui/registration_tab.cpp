@@ -257,9 +257,11 @@ QWidget* RegistrationTab::create_checkins_group() {
     reg_checkin_tree->set_table_model(checkins_model);
     reg_checkin_tree->set_visible_rows(4);
     reg_checkin_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new ColumnsFillWidth(reg_checkin_tree,
-                         {{RegCheckinsModel::Time, QStringLiteral("⏱️ 00:00:00 (МФ14)")},
-                          {RegCheckinsModel::Stamp, QStringLiteral("00.00.0000 00:00:00")}});
+    new ColumnsFillWidth(
+        reg_checkin_tree,
+        {{RegCheckinsModel::Device, QStringLiteral("Устройство за междинен финал (14)")},
+         {RegCheckinsModel::Time, QStringLiteral("⏱️ 00:00:00 (МФ14)")},
+         {RegCheckinsModel::Stamp, QStringLiteral("00.00.0000 00:00:00")}});
     layout->addWidget(reg_checkin_tree);
     group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return group;
