@@ -1,0 +1,547 @@
+#include "gui/app_interface.h"
+#include "gui/group_edit_window.h"
+#include "gui/participant_picker.h"
+#include "gui/start_group_table_model.h"
+#include "gui/start_tab.h"
+#include "gui/table_view.h"
+#include "pdf_test_fonts.h"
+#include "pdf_tools.h"
+#include "screen_test_app.h"
+#include "start_groups/start_group_participant.h"
+#include "start_groups/stored_start_group.h"
+#include "support/printers.h"
+#include "utils/clock.h"
+#include "utils/console.h"
+#include "utils/file_utils.h"
+#include "utils/pdf_utils.h"
+#include "utils/test_files.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+using test::ScriptedPrompts;
+using Kind = ScriptedPrompts::Kind;
+using Column = StartGroupTableModel::Column;
+
+// The start screen on a temporary store, with scripted prompts; its buttons, fields and tables
+// are found by their texts and labels, as an operator or a screen reader finds them.
+class StartTabTest : public ::testing::Test {
+protected:
+    StartTabTest()
+        : app(clock), tab(new StartTab(app.notebook, app)),
+          tester(tab->start_model, QAbstractItemModelTester::FailureReportingMode::Fatal) {
+        app.put_page(AppInterface::StartPageIndex, tab);
+        console.clear();
+    }
+
+    ScriptedPrompts& prompts() { return app.scripted(); }
+
+    template <typename Widget> Widget* named(QWidget* within, const QString& name) {
+        for (Widget* widget : within->findChildren<Widget*>()) {
+            if (widget->accessibleName() == name) {
+                return widget;
+            }
+        }
+        ADD_FAILURE() << "nothing named " << name.toStdString();
+        return nullptr;
+    }
+    void click(const QString& text, QWidget* within = nullptr) {
+        QPushButton* button = named<QPushButton>(within ? within : tab, text);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    std::int64_t register_participant(const QString& card, const QString& name,
+                                      const QString& family, const QString& gender, int age_group,
+                                      std::optional<std::int64_t> start_number = std::nullopt) {
+        const QString date =
+            QStringLiteral("2026-06-01 08:00:%1").arg(registered_++, 2, 10, QLatin1Char('0'));
+        const QueryResult inserted = app.db.execute_safe_query(
+            "INSERT INTO users (card_uid, name, surname, family, gender, age_group, settlement, "
+            "start_number, registration_date) VALUES (?, ?, '', ?, ?, ?, 'Троян', ?, ?)",
+            {card, name, family, gender, age_group, start_number, date});
+        EXPECT_TRUE(inserted.ok) << inserted.error.toStdString();
+        return inserted.last_insert_id;
+    }
+    void exec_directly(const std::string& sql) {
+        SQLite::Database(app.config.DATABASE_PATH, SQLite::OPEN_READWRITE).exec(sql);
+    }
+    std::int64_t add_group(const QString& name, const QStringList& cards) {
+        StartGroupEntries entries;
+        for (const QString& card : cards) {
+            entries.push_back(
+                StartGroupParticipant::from_user(app.db.get_user_by_card(card).value()));
+        }
+        const WriteResult added =
+            app.db.add_start_group(name, "09:05:00", "09:00", participants_to_json(entries));
+        EXPECT_TRUE(added.ok);
+        tab->refresh_start_groups();
+        return added.id.value_or(0);
+    }
+    StoredStartGroup stored(std::int64_t id) {
+        return StoredStartGroup::from_group_row(id, app.db.get_start_group(id).value());
+    }
+    static QStringList cards_of(const StoredStartGroup& group) {
+        QStringList cards;
+        for (const StartGroupParticipant& entry : group.participants) {
+            cards.append(entry.card_uid);
+        }
+        return cards;
+    }
+
+    QString cell(int row, Column column) const {
+        return tab->start_model->index(row, column).data().toString();
+    }
+    // The table's line of a group's first row.
+    int first_row_of(std::int64_t id) const {
+        for (int row = 0; row < tab->start_model->rowCount(); ++row) {
+            if (tab->start_model->group_of(row) == id) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    static void select(TableView* view, const std::vector<int>& rows) {
+        view->clearSelection();
+        for (const int row : rows) {
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    // Selects the picker's rows of these cards.
+    static void select_cards(ParticipantPicker* picker, const QStringList& cards) {
+        std::vector<int> rows;
+        const auto* model = picker->table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString name = model->index(row, 1).data().toString();
+            for (const QString& card : cards) {
+                if (name == QStringLiteral("Име ") + card) {
+                    rows.push_back(row);
+                }
+            }
+        }
+        select(picker->table, rows);
+    }
+    template <typename Window> Window* open_window() {
+        Window* found = nullptr;
+        for (QWidget* window : tab->open_windows()) {
+            if (auto* typed = qobject_cast<Window*>(window)) {
+                found = typed;
+            }
+        }
+        return found;
+    }
+    // Four participants, "Име A" to "Име D"; D has no start number.
+    void register_four() {
+        register_participant("A", "Име A", "Фамилия", "Мъж", 1, 1);
+        register_participant("B", "Име B", "Фамилия", "Жена", 2, 2);
+        register_participant("C", "Име C", "Фамилия", "Мъж", 3, 3);
+        register_participant("D", "Име D", "Фамилия", "Жена", 4);
+    }
+
+    ManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::LocalTime)};
+    test::ScreenTestApp app;
+    StartTab* tab;
+    QAbstractItemModelTester tester;
+    ConsoleCapture console;
+
+private:
+    int registered_ = 0;
+};
+
+TEST_F(StartTabTest, FormStartsAtIAndSavesAnEmptyGroupWithItsIntervalAsStartTime) {
+    EXPECT_EQ(named<QLineEdit>(tab, "Група №:")->text(), "I");
+    EXPECT_EQ(named<QComboBox>(tab, "Време за старт през (секунди):")->currentText(), "300");
+    EXPECT_EQ(named<QLineEdit>(tab, "Начало на контролното време:")->text(), "09:00");
+    EXPECT_EQ(app.offered_tables(), std::vector<TableView*>{tab->start_tree});
+
+    named<QComboBox>(tab, "Време за старт през (секунди):")->setCurrentText("150");
+    named<QLineEdit>(tab, "Група №:")->setText(" I ");
+    click("💾 Запази група");
+    click("💾 Запази група");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"information: Успех / Стартовата група ' I ' е запазена!",
+                           "information: Успех / Стартовата група ' I ' е запазена!"}));
+    ASSERT_EQ(tab->start_model->rowCount(), 2);
+    EXPECT_EQ(cell(0, Column::GroupColumn), " I ");
+    EXPECT_EQ(cell(0, Column::StartTimeColumn), "150");
+    EXPECT_EQ(cell(0, Column::NameColumn), "Няма участници");
+    EXPECT_EQ(cell(0, Column::PositionColumn), "");
+    EXPECT_NE(cell(0, Column::IdColumn), cell(1, Column::IdColumn));
+
+    click("➕ Нов старт");
+    EXPECT_EQ(named<QLineEdit>(tab, "Група №:")->text(), "I");
+    EXPECT_EQ(named<QComboBox>(tab, "Време за старт през (секунди):")->currentText(), "300");
+
+    prompts().clear();
+    named<QLineEdit>(tab, "Група №:")->setText("");
+    click("💾 Запази група");
+    named<QLineEdit>(tab, "Група №:")->setText("V");
+    named<QLineEdit>(tab, "Начало на контролното време:")->setText("");
+    click("💾 Запази група");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"warning: Предупреждение / Моля, въведете име на група!",
+                           "warning: Предупреждение / Моля, въведете начало на контролното "
+                           "време!"}));
+}
+
+TEST_F(StartTabTest, AutomaticGroupingListsGroupsAsBlocksWithTheirLooks) {
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"information: Информация / Няма регистрирани участници!"}));
+
+    // In the store's order the ages are 4, 3, 2, 1, 4: two groups.
+    register_participant("E", "Име E", "Фамилия", "Жена", 4, 5);
+    register_four();
+    prompts().clear();
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"information: Успех / Създадени са 2 автоматични групи!"}));
+    ASSERT_EQ(tab->start_model->rowCount(), 5);
+    const QStringList first = {
+        cell(0, Column::GroupColumn),       cell(0, Column::StartTimeColumn),
+        cell(0, Column::PositionColumn),    cell(0, Column::NameColumn),
+        cell(0, Column::StartNumberColumn), cell(0, Column::SettlementColumn),
+        cell(0, Column::AgeGenderColumn)};
+    EXPECT_EQ(first, QStringList({"I", "09:00:00", "1", "Име D Фамилия", "--", "Троян", "21Ж"}));
+    EXPECT_FALSE(cell(0, Column::IdColumn).isEmpty());
+    EXPECT_FALSE(cell(0, Column::CreatedColumn).isEmpty());
+    for (const Column column :
+         {Column::IdColumn, Column::GroupColumn, Column::StartTimeColumn, Column::CreatedColumn}) {
+        EXPECT_EQ(cell(1, column), "") << column;
+    }
+    EXPECT_EQ(cell(1, Column::PositionColumn), "2");
+    EXPECT_EQ(cell(3, Column::StartNumberColumn), "1");
+    EXPECT_EQ(cell(4, Column::GroupColumn), "II");
+    EXPECT_EQ(cell(4, Column::StartTimeColumn), "09:05:00");
+    const auto background = [&](int row) {
+        return tab->start_model->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+    };
+    EXPECT_EQ(background(0), QColor("white"));
+    EXPECT_EQ(background(1), QColor("#f0f0f0"));
+    EXPECT_EQ(background(4), QColor("white"));
+
+    // A failed insert stops the run with the error; the groups stored before it are listed.
+    exec_directly("CREATE TRIGGER full BEFORE INSERT ON start_groups "
+                  "WHEN (SELECT COUNT(*) FROM start_groups) >= 3 "
+                  "BEGIN SELECT RAISE(ABORT, 'no room'); END");
+    prompts().clear();
+    click("👥 Автоматично групиране");
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts().calls()[0].text, "Грешка при автоматично групиране: no room");
+    EXPECT_EQ(tab->start_model->rowCount(), 9);
+}
+
+TEST_F(StartTabTest, ActionsTakeTheTopmostSelectedFirstRowOrWarn) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    const std::int64_t second = add_group("II", {"C"});
+    const struct {
+        const char* button;
+        const char* nothing_selected;
+    } actions[] = {
+        {"✏️ Ръчно добавяне", "Моля, изберете група!"},
+        {"📊 Преглед на групи", "Моля, изберете група за преглед!"},
+        {"✏️ Редактирай група", "Моля, изберете група за редактиране!"},
+        {"🗑️ Изтрий група", "Моля, изберете група за изтриване!"},
+    };
+    for (const auto& action : actions) {
+        prompts().clear();
+        select(tab->start_tree, {});
+        click(action.button);
+        select(tab->start_tree, {first_row_of(first) + 1});
+        click(action.button);
+        EXPECT_EQ(
+            prompts().summary(),
+            QStringList({QStringLiteral("warning: Предупреждение / ") + action.nothing_selected,
+                         "warning: Предупреждение / Моля, изберете реда на групата (първия "
+                         "ред за групата), а не участник!"}))
+            << action.button;
+        EXPECT_TRUE(tab->open_windows().isEmpty());
+    }
+
+    // A participant line of I above the first line of II: the view shows II.
+    select(tab->start_tree, {first_row_of(second), first_row_of(first) + 1});
+    click("📊 Преглед на групи");
+    ASSERT_EQ(tab->open_windows().size(), 1);
+    QWidget* view = tab->open_windows().front();
+    EXPECT_EQ(view->windowTitle(), "Детайли за II");
+    EXPECT_EQ(view->findChild<QPlainTextEdit*>()->toPlainText(),
+              "Група №: II\nСтартово време: 09:05:00\nБрой участници: 1\n\n"
+              "1. Име C Фамилия - 19М, Троян (№3)");
+    EXPECT_TRUE(view->findChild<QPlainTextEdit*>()->isReadOnly());
+}
+
+TEST_F(StartTabTest, ManualAddMovesTwoParticipantsOutOfTheGroupThePickerShowed) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A"});
+    const std::int64_t second = add_group("II", {"B", "C", "D"});
+
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Ръчно добавяне");
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Ръчно добавяне на участници - I");
+    const QAbstractItemModel* listed = picker->table->model();
+    ASSERT_EQ(listed->rowCount(), 4); // everyone, those in the target too
+    // Store order: D, C, B, A. D has no start number; A is in the target itself.
+    EXPECT_EQ(listed->index(0, 3).data().toString(), "4");
+    EXPECT_EQ(listed->index(0, 5).data().toString(), "");
+    EXPECT_EQ(listed->index(0, 6).data().toString(), "II");
+    EXPECT_EQ(listed->index(3, 6).data().toString(), "I");
+    EXPECT_EQ(listed->headerData(6, Qt::Horizontal).toString(), "В група");
+
+    click("➕ Добави избрани", picker);
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"warning: Предупреждение / Моля, изберете участници!"}));
+    select_cards(picker, {"B", "D"});
+    prompts().clear();
+    click("➕ Добави избрани", picker);
+    EXPECT_EQ(prompts().summary(), QStringList({"information: Успех / Добавени са 2 участника!"}));
+    EXPECT_TRUE(tab->open_windows().isEmpty());
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A", "D", "B"}));
+    const StoredStartGroup left = stored(second);
+    EXPECT_EQ(cards_of(left), QStringList({"C"}));
+    EXPECT_EQ(QStringList({left.group_name, left.start_time, left.control_start_time}),
+              QStringList({"II", "09:05:00", "09:00"}));
+    EXPECT_EQ(tab->start_model->rowCount(), 4);
+}
+
+TEST_F(StartTabTest, AFailedTargetWriteLeavesEveryGroupAsItWas) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A"});
+    const std::int64_t second = add_group("II", {"B", "C"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Ръчно добавяне");
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+    exec_directly("CREATE TRIGGER refuse BEFORE UPDATE ON start_groups WHEN NEW.id = " +
+                  std::to_string(first) + " BEGIN SELECT RAISE(ABORT, 'target locked'); END");
+    select_cards(picker, {"B"});
+    click("➕ Добави избрани", picker);
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"error: Грешка / Грешка при ръчно добавяне: target locked"}));
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A"}));
+    EXPECT_EQ(cards_of(stored(second)), QStringList({"B", "C"}));
+    EXPECT_EQ(open_window<ParticipantPicker>(), picker);
+}
+
+TEST_F(StartTabTest, EditWindowRemovalAddAndSave) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    const std::int64_t second = add_group("II", {"C"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Редактиране на I");
+    EXPECT_EQ(window->participants_tree->model()->rowCount(), 2);
+
+    // A removal writes the field texts as they stand; the main table is not reloaded.
+    named<QLineEdit>(window, "Група №:")->setText("Нова");
+    click("🗑️ Изтрий избран участник", window);
+    select(window->participants_tree, {1});
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"warning: Предупреждение / Моля, изберете участник за изтриване!",
+                           "yes/no: Потвърждение / Сигурни ли сте, че искате да изтриете "
+                           "участника:\nИме B Фамилия?",
+                           "information: Успех / Участникът е изтрит успешно!"}));
+    EXPECT_EQ(stored(first).group_name, "Нова");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A"}));
+    EXPECT_EQ(cell(first_row_of(first), Column::GroupColumn), "I");
+
+    // An empty field refuses the save.
+    prompts().clear();
+    named<QLineEdit>(window, "Стартово време:")->setText("");
+    click("💾 Запази промени", window);
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"warning: Предупреждение / Моля, попълнете всички полета!"}));
+
+    // The add keeps the stored name and times, moves C out of II and closes both windows.
+    named<QLineEdit>(window, "Група №:")->setText("Друга");
+    click("➕ Добави участник", window);
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), "Добавяне на участник");
+    EXPECT_EQ(picker->table->model()->rowCount(), 3); // not A, who is in the working list
+    EXPECT_EQ(picker->table->model()->headerData(6, Qt::Horizontal).toString(), "Текуща група");
+    select_cards(picker, {"C"});
+    prompts().clear();
+    click("➕ Добави", picker);
+    EXPECT_EQ(prompts().summary(), QStringList({"information: Успех / Добавен е 1 участник!"}));
+    EXPECT_TRUE(tab->open_windows().isEmpty());
+    EXPECT_EQ(stored(first).group_name, "Нова");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A", "C"}));
+    EXPECT_TRUE(stored(second).participants.empty());
+
+    // A save writes the three fields with the stored array, not the window's list.
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(app.db
+                    .update_start_group(first, "Нова", "09:05:00", "09:00",
+                                        participants_to_json({stored(first).participants[0]}))
+                    .ok);
+    named<QLineEdit>(window, "Стартово време:")->setText("10:00:00");
+    prompts().clear();
+    click("💾 Запази промени", window);
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"information: Успех / Групата е актуализирана успешно!"}));
+    EXPECT_EQ(stored(first).start_time, "10:00:00");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A"}));
+}
+
+TEST_F(StartTabTest, WindowsOfADeletedGroupWriteNothingAndDeleteKeepsParticipants) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    click("✏️ Ръчно добавяне");
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+
+    prompts().answer(true);
+    click("🗑️ Изтрий група");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"yes/no: Потвърждение / Сигурни ли сте, че искате да изтриете група "
+                           "'I'?",
+                           "information: Успех / Групата е изтрита успешно!"}));
+    EXPECT_EQ(tab->start_model->rowCount(), 0);
+    EXPECT_EQ(app.db.get_all_users().size(), 4u);
+
+    prompts().clear();
+    select_cards(picker, {"C"});
+    click("➕ Добави избрани", picker);
+    click("💾 Запази промени", window);
+    EXPECT_TRUE(prompts().summary().isEmpty());
+    select(window->participants_tree, {0});
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().calls().back().text, "Участникът е изтрит успешно!");
+    EXPECT_EQ(window->participants_tree->model()->rowCount(), 1);
+    EXPECT_EQ(app.db.get_all_start_groups().size(), 0u);
+
+    tab->close_edit_windows();
+    EXPECT_TRUE(tab->open_windows().isEmpty());
+}
+
+TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
+    register_four();
+    const std::int64_t broken = add_group("I", {});
+    const std::int64_t other = add_group("II", {"A"});
+    const std::string garbage = "[{\"card_uid\": \"A\", ";
+    exec_directly("UPDATE start_groups SET participants = '" + garbage +
+                  "' WHERE id = " + std::to_string(broken));
+    tab->refresh_start_groups();
+    EXPECT_TRUE(console.contains("'I'"));
+    ASSERT_EQ(tab->start_model->rowCount(), 2);
+    const int row = first_row_of(broken);
+    EXPECT_EQ(cell(row, Column::GroupColumn), "I");
+    EXPECT_TRUE(cell(row, Column::NameColumn).contains("не може да бъде прочетен"));
+
+    select(tab->start_tree, {row});
+    click("✏️ Ръчно добавяне");
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
+    EXPECT_TRUE(prompts().calls()[0].text.startsWith("Грешка при ръчно добавяне: "));
+    EXPECT_TRUE(tab->open_windows().isEmpty());
+
+    prompts().clear();
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    click("➕ Добави участник", window);
+    EXPECT_TRUE(prompts().calls().at(0).text.startsWith("Грешка при добавяне: "));
+    named<QLineEdit>(window, "Група №:")->setText("Поправена");
+    click("💾 Запази промени", window);
+    EXPECT_EQ(app.db.get_start_group(broken)->value("participants").to_text(),
+              QString::fromStdString(garbage));
+    EXPECT_EQ(app.db.get_start_group(broken)->value("group_name").to_text(), "Поправена");
+    EXPECT_EQ(cards_of(stored(other)), QStringList({"A"}));
+}
+
+TEST_F(StartTabTest, TxtStartListThroughTheSaveDialog) {
+    register_four();
+    add_group("I", {"A", "D"});
+    prompts().answer(ScriptedPrompts::Cancel{});
+    click("📄 Експорт в TXT");
+    EXPECT_EQ(prompts().calls().size(), 1u); // the dialog alone
+    EXPECT_TRUE(FileUtils::list_files(app.config.TXT_EXPORTS_DIR).empty());
+
+    const std::filesystem::path file = app.folder() / "lists/start.txt";
+    app.additional_info_var.set("  Пролетен крос ");
+    prompts().clear();
+    prompts().answer(file);
+    click("📄 Експорт в TXT");
+    EXPECT_EQ(prompts().calls().back().text,
+              QStringLiteral("Стартовите групи са експортирани във файл: %1")
+                  .arg(QString::fromStdString(file.string())));
+    const QString text = QString::fromUtf8(test::read_bytes(file));
+    EXPECT_TRUE(text.contains("Генерирано на: " + FileUtils::get_formatted_datetime(clock)));
+    EXPECT_TRUE(text.contains("ℹ️ Пролетен крос\n"));
+    EXPECT_TRUE(text.contains("ГРУПА №: I | Стартово време: 09:05:00 | Брой участници: 2"));
+    EXPECT_TRUE(
+        text.contains("2    Име D Фамилия                  21Ж          Троян                "
+                      "          \n"));
+}
+
+class StartListPdfTest : public StartTabTest {
+protected:
+    void SetUp() override {
+        if (!test::PdfTools::available()) {
+            GTEST_SKIP() << "poppler-utils not installed";
+        }
+        if (!test::install_report_fonts()) {
+            GTEST_SKIP() << "DejaVu Sans not installed";
+        }
+        PDFUtils::register_cyrillic_fonts();
+    }
+};
+
+TEST_F(StartListPdfTest, OnePagePerGroupWithNamesPrintedLiterally) {
+    register_four();
+    add_group("A<B&C", {"A", "B"});
+    add_group("II", {"C"});
+    add_group("III", {});
+    const std::filesystem::path file = app.folder() / "start.pdf";
+    prompts().answer(file);
+    click("📄 Експорт в PDF");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    EXPECT_EQ(test::PdfTools::pages(file), 3);
+    const QString text = test::PdfTools::text(file);
+    EXPECT_TRUE(text.contains("Група №: A<B&C")) << text.toStdString();
+    EXPECT_TRUE(text.contains("СТАРТОВИ ГРУПИ"));
+    EXPECT_TRUE(text.contains("Име A Фамилия"));
+    bool cyrillic_embedded = false;
+    for (const test::PdfTools::Font& font : test::PdfTools::fonts(file)) {
+        cyrillic_embedded = cyrillic_embedded || (font.name.contains("DejaVu") && font.embedded);
+    }
+    EXPECT_TRUE(cyrillic_embedded);
+
+    // An entry without a gender makes the start list fail, as the writer requires one.
+    register_participant("E", "Име E", "Фамилия", "", 4);
+    add_group("IV", {"E"});
+    prompts().clear();
+    prompts().answer(app.folder() / "second.pdf");
+    click("📄 Експорт в PDF");
+    ASSERT_EQ(prompts().calls().back().kind, Kind::Error);
+    EXPECT_TRUE(prompts().calls().back().text.startsWith("Грешка при експорт в PDF: "));
+}
+
+} // namespace
+} // namespace tarvik
