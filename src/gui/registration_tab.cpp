@@ -787,7 +787,11 @@ void RegistrationTab::load_user_list() {
         const QString button_text = QStringLiteral("📖 Зареди списък");
         auto* button = new QPushButton(button_text, picker);
         button->setAccessibleName(button_text);
-        connect(button, &QPushButton::clicked, this, guarded([this] { load_selected_list(); }));
+        // Each picker loads from its own list, also when the operator opened another meanwhile.
+        const QPointer<QWidget> own_picker(picker);
+        const QPointer<QListWidget> own_box(box);
+        connect(button, &QPushButton::clicked, this,
+                guarded([this, own_picker, own_box] { load_list_from(own_picker, own_box); }));
         layout->addWidget(button);
         list_picker = picker;
         list_picker_box = box;
@@ -800,10 +804,15 @@ void RegistrationTab::load_user_list() {
 }
 
 void RegistrationTab::load_selected_list() {
-    if (list_picker_box.isNull()) {
+    load_list_from(list_picker, list_picker_box);
+}
+
+void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
+                                     const QPointer<QListWidget>& box) {
+    if (box.isNull()) {
         return;
     }
-    QListWidgetItem* item = list_picker_box->currentItem();
+    QListWidgetItem* item = box->currentItem();
     if (item == nullptr || !item->isSelected()) {
         app.prompts.warning(app.root, kWarning, QStringLiteral("Моля, изберете списък!"));
         return;
@@ -829,8 +838,8 @@ void RegistrationTab::load_selected_list() {
     }
     app.card_sync_cache.clear();
     refresh_users();
-    if (!list_picker.isNull()) {
-        list_picker->close();
+    if (!picker.isNull()) {
+        picker->close();
     }
     app.prompts.information(app.root, kSuccess, QStringLiteral("Списъкът е зареден успешно!"));
 }

@@ -76,7 +76,8 @@ public:
     // --- saved lists and the TXT list ---------------------------------------------------------
     void save_user_list();
     void load_user_list();
-    // The picker's button: replaces every participant by the selected list.
+    // The picker's button: replaces every participant by the list selected in the picker (the
+    // one opened last).
     void load_selected_list();
     void export_users_txt();
 
@@ -112,6 +113,7 @@ private:
     void add_typed_settlement(const QString& name);
     void write_user(const RegistrationValues& values);
     void show_custom_settlement(bool shown);
+    void load_list_from(const QPointer<QWidget>& picker, const QPointer<QListWidget>& box);
     void select_text(QComboBox* combo, const QString& text);
     void log_to_serial_tab(const QString& message);
 };

@@ -92,6 +92,16 @@ TEST_F(RegistrationListsTest, ASavedListHoldsEveryParticipantInTheStoredLayout) 
     EXPECT_EQ(count("SELECT COUNT(*) FROM saved_lists WHERE list_name = '  Пролет 2026'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM saved_lists"), 3);
 
+    // A store that refuses the list says so instead of the success box.
+    fail_writes("CREATE TRIGGER no_lists BEFORE INSERT ON saved_lists "
+                "BEGIN SELECT RAISE(ABORT, 'no lists'); END");
+    take_boxes();
+    save_list_named("отказан");
+    EXPECT_EQ(take_boxes(),
+              (QStringList{"text: Запис на списък / Въведете име на списъка:",
+                           "error: Грешка / Грешка при запазване на списъка: no lists"}));
+    fail_writes("DROP TRIGGER no_lists");
+
     // No participants: the list is "[]".
     app.db.execute_safe_query("DELETE FROM users");
     save_list_named("празен");

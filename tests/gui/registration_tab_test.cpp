@@ -126,9 +126,9 @@ TEST_F(RegistrationTest, SaveEditAndDeleteAParticipant) {
     EXPECT_EQ(field("Име:"), "Иван");
     EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 1);
 
-    // Edit: the card stays whatever the UID field says; the rest is updated.
-    select_user_row(0);
-    click("✏️ Редактирай избран");
+    // Edit (a double click on the line does what the button does): the card stays whatever the
+    // UID field says; the rest is updated.
+    emit tab->user_tree->doubleClicked(tab->users_model->index(0, UsersTableModel::Name));
     EXPECT_EQ(take_boxes(), QStringList{"information: Информация / Режим на редактиране на "
                                         "потребител: Иван Петров"});
     EXPECT_TRUE(tab->edit_mode);
