@@ -40,7 +40,9 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
     checkins_table = new TableView(table_frame, QStringLiteral("Чеквания по устройства"));
     checkins_table->setObjectName(QStringLiteral("checkins_table"));
     checkins_table->set_table_model(checkins_model);
+    // Twelve rows at least; a taller window gives the table the rest.
     checkins_table->set_visible_rows(12);
+    checkins_table->setMaximumHeight(QWIDGETSIZE_MAX);
     table_layout->addWidget(checkins_table);
     layout->addWidget(table_frame, 1);
 

@@ -137,6 +137,10 @@ TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {
     EXPECT_TRUE(team.data(ItalicRole).toBool());
     EXPECT_EQ(team.data(FontSizeRole).toInt(), 9);
     EXPECT_FALSE(team.data(IdentityRole).isValid());
+    // Their texts read whole across the empty cells to their right.
+    EXPECT_EQ(tab->class_tree->columnSpan(0, NameColumn), 8);
+    EXPECT_EQ(tab->class_tree->columnSpan(1, SettlementColumn), 7);
+    EXPECT_EQ(tab->class_tree->columnSpan(2, NameColumn), 1);
     // A participant line's identity is its place among the result maps.
     const QModelIndex ivan = model->index(2, 2);
     EXPECT_EQ(ivan.data().toString(), "Иван Петров");
@@ -145,6 +149,9 @@ TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {
     EXPECT_FALSE(ivan.data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(tab->team_stats_tree->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignCenter));
+
+    run();
+    EXPECT_EQ(tab->class_tree->columnSpan(0, NameColumn), 1) << "no spans left from before";
 }
 
 TEST_F(ClassificationScreenTest, ARunThatFindsNobodyOrFailsLeavesEmptyTablesAndTheOldResults) {
