@@ -7,12 +7,16 @@
 //    that ratio grows from 1,000 to 10,000.
 // 2. Start-up: the program started on a store of 10,000 participants (the registration table
 //    filled by its constructor) against an empty Qt window with a five-page tab widget, both
-//    timed from process start to the first idle event loop after the window is shown, in paired
-//    runs (alternating order). Figures: wall time and peak memory (maximum resident set) of each,
-//    and the ratio of the wall-time medians.
+//    timed from the moment the process is started to its first idle event loop after the window
+//    is shown (the child reports it; its shutdown is not counted), in paired runs (alternating
+//    order). Also timed, for scale: the program on a store without participants, and the empty
+//    window with the real registration screen as its second page over the 10,000 participants
+//    (what the screen itself adds to a start). Figures: wall time and peak memory (maximum resident
+//    set) of each, and the ratio of the wall-time medians.
 //
 //   bench_registration            runs both and prints the figures
-//   bench_registration program BASE_FOLDER | empty     (one start-up run, used by the above)
+//   bench_registration program BASE_FOLDER | screen BASE_FOLDER | empty
+//                                  (one start-up run, used by the above)
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -40,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -119,6 +124,22 @@ long peak_kilobytes() {
     return usage.ru_maxrss;
 }
 
+std::int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What a start-up run reports when its event loop first idles: the time since the parent
+// started it (the parent's clock reading comes in TARVIK_BENCH_T0), its peak memory and the
+// participants table's rows.
+void report_idle(int rows) {
+    const std::int64_t started = qEnvironmentVariable("TARVIK_BENCH_T0").toLongLong();
+    std::printf("%.3f %ld %d\n", static_cast<double>(monotonic_ns() - started) / 1e6,
+                peak_kilobytes(), rows);
+    std::fflush(stdout);
+}
+
 struct RefreshFigures {
     double read_ms;
     double refresh_ms;
@@ -184,11 +205,38 @@ int run_program(int argc, char** argv) {
         if (auto* tab = dynamic_cast<RegistrationTab*>(app.registration_tab)) {
             rows = tab->users_model->rowCount();
         }
-        std::printf("%ld %d\n", peak_kilobytes(), rows);
-        std::fflush(stdout);
+        report_idle(rows);
         window.close();
     };
     return run_application(options);
+}
+
+// The same window as run_empty, its registration page the real screen over the store.
+int run_screen(int argc, char** argv) {
+    QApplication application(argc, argv);
+    Console::set_sink([](const QString&) {});
+    const Config config(qstring_to_path(QString::fromLocal8Bit(argv[2])));
+    DatabaseManager db(config);
+    WidgetPrompts prompts;
+    TimerDeferredCalls deferred;
+    QMainWindow window;
+    BenchApp app(&window, config, prompts, db, deferred);
+    auto* notebook = new QTabWidget(&window);
+    app.notebook = notebook;
+    auto* tab = new RegistrationTab(notebook, app);
+    for (const char* title : {"COM", "Регистрация", "Старт", "Класиране", "Настройки"}) {
+        notebook->addTab(notebook->count() == 1 ? tab : new QWidget(notebook),
+                         QString::fromUtf8(title));
+    }
+    notebook->setCurrentIndex(1);
+    window.setCentralWidget(notebook);
+    window.resize(1000, 600);
+    window.show();
+    QTimer::singleShot(0, &window, [tab] {
+        report_idle(tab->users_model->rowCount());
+        QApplication::quit();
+    });
+    return QApplication::exec();
 }
 
 int run_empty(int argc, char** argv) {
@@ -202,8 +250,7 @@ int run_empty(int argc, char** argv) {
     window.resize(1000, 600);
     window.show();
     QTimer::singleShot(0, &window, [] {
-        std::printf("%ld %d\n", peak_kilobytes(), 0);
-        std::fflush(stdout);
+        report_idle(0);
         QApplication::quit();
     });
     return QApplication::exec();
@@ -216,28 +263,27 @@ struct StartRun {
 };
 
 StartRun start_once(const QString& program, const QStringList& arguments,
-                    const QProcessEnvironment& environment) {
+                    QProcessEnvironment environment) {
     QProcess child;
+    environment.insert(QStringLiteral("TARVIK_BENCH_T0"), QString::number(monotonic_ns()));
     child.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
     child.start(program, arguments);
     child.waitForFinished(120000);
     StartRun run;
-    run.wall_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     // The last line of the child's output holds its figures.
     const QStringList figures = QString::fromLocal8Bit(child.readAllStandardOutput())
                                     .trimmed()
                                     .split(QLatin1Char('\n'))
                                     .constLast()
                                     .split(QLatin1Char(' '));
-    if (child.exitCode() != 0 || figures.size() != 2) {
+    if (child.exitCode() != 0 || figures.size() != 3) {
         std::fprintf(stderr, "start-up run failed: %s\n",
                      qUtf8Printable(QString::fromLocal8Bit(child.readAllStandardError())));
         return run;
     }
-    run.peak_mb = figures[0].toDouble() / 1024.0;
-    run.rows = figures[1].toInt();
+    run.wall_ms = figures[0].toDouble();
+    run.peak_mb = figures[1].toDouble() / 1024.0;
+    run.rows = figures[2].toInt();
     return run;
 }
 
@@ -246,6 +292,9 @@ StartRun start_once(const QString& program, const QStringList& arguments,
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "program") {
         return run_program(argc, argv);
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "screen") {
+        return run_screen(argc, argv);
     }
     if (argc == 2 && QByteArray(argv[1]) == "empty") {
         return run_empty(argc, argv);
@@ -280,20 +329,26 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString self = QApplication::applicationFilePath();
-    std::vector<double> program_ms, empty_ms, bare_ms, program_mb, empty_mb, bare_mb;
+    std::vector<double> program_ms, empty_ms, bare_ms, screen_ms, program_mb, empty_mb, bare_mb,
+        screen_mb;
     int rows = 0;
     for (int run = 0; run < kStartRuns; ++run) {
-        StartRun program, empty, bare_program;
+        StartRun program, empty, bare_program, screen;
         const auto start_program = [&] {
             program = start_once(self, {QStringLiteral("program"), base.path()}, environment);
         };
         const auto start_empty = [&] {
             empty = start_once(self, {QStringLiteral("empty")}, environment);
         };
+        const auto start_screen = [&] {
+            screen = start_once(self, {QStringLiteral("screen"), base.path()}, environment);
+        };
         if (run % 2 == 0) {
             start_program();
             start_empty();
+            start_screen();
         } else {
+            start_screen();
             start_empty();
             start_program();
         }
@@ -304,6 +359,8 @@ int main(int argc, char** argv) {
         program_mb.push_back(program.peak_mb);
         empty_mb.push_back(empty.peak_mb);
         bare_mb.push_back(bare_program.peak_mb);
+        screen_ms.push_back(screen.wall_ms);
+        screen_mb.push_back(screen.peak_mb);
         rows = program.rows;
     }
     std::printf("start-up to the first idle event loop, %d paired runs (medians)\n", kStartRuns);
@@ -313,7 +370,12 @@ int main(int argc, char** argv) {
                 median(empty_ms), median(empty_mb));
     std::printf("  (program without participants:          %8.1f ms, peak %6.1f MB)\n",
                 median(bare_ms), median(bare_mb));
+    std::printf("  the window above, its registration page the screen over the same store:\n"
+                "                                          %8.1f ms, peak %6.1f MB\n",
+                median(screen_ms), median(screen_mb));
     std::printf("  program / empty wall time: %5.2f (target at most 3)\n",
                 median(program_ms) / median(empty_ms));
+    std::printf("  screen window / empty wall time: %5.2f (target at most 3)\n",
+                median(screen_ms) / median(empty_ms));
     return 0;
 }
