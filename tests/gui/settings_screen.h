@@ -1,0 +1,87 @@
+#pragma once
+
+#include "gui/settings_tab.h"
+#include "gui/table_view.h"
+#include "screen_test_app.h"
+#include "support/printers.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarvik::test {
+
+using Kind = ScriptedPrompts::Kind;
+
+// The settings screen over a temporary store with scripted prompts, put in place as the
+// notebook's settings page.
+class SettingsScreenTest : public ::testing::Test {
+public:
+    SettingsScreenTest() : app(std::make_unique<ScreenTestApp>()) {
+        tab = new SettingsTab(app->notebook, *app);
+        app->put_page(AppInterface::SettingsPageIndex, tab);
+        for (TableView* view :
+             {tab->route_view_tree, tab->control_time_tree, tab->settlement_tree}) {
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                view->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+        }
+    }
+
+    ScriptedPrompts& prompts() { return app->scripted(); }
+
+    void click(const char* name) {
+        auto* button = tab->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    // A drop-down choice as the operator makes it.
+    static void choose(QComboBox* combo, const QString& text) {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    static QString cell(const TableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    }
+
+    static QStringList row_cells(const TableView* view, int row) {
+        QStringList cells;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            cells << cell(view, row, column);
+        }
+        return cells;
+    }
+
+    // The first row whose cells at the columns hold the texts, or -1.
+    static int find_row(const TableView* view, const std::vector<std::pair<int, QString>>& match) {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            bool all = true;
+            for (const auto& [column, text] : match) {
+                all = all && cell(view, row, column) == text;
+            }
+            if (all) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    static void select(TableView* view, int row) {
+        ASSERT_GE(row, 0);
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+    }
+
+    std::unique_ptr<ScreenTestApp> app;
+    SettingsTab* tab = nullptr;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+} // namespace tarvik::test
