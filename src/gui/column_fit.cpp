@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <algorithm>
 
 namespace tarvik {
@@ -28,8 +29,16 @@ void widen_columns_to_fit(TableView* view, const std::vector<int>& content_colum
         int width = header_metrics.horizontalAdvance(header) + kPadding;
         if (std::find(content_columns.begin(), content_columns.end(), column) !=
             content_columns.end()) {
+            // No character is wider than maxWidth, so a text that fits even at that width
+            // needs no measuring; repeated texts (settlements) are measured once.
+            const int widest_character = std::max(cell_metrics.maxWidth(), 1);
+            QSet<QString> measured;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString text = model->index(row, column).data().toString();
+                if (text.size() * widest_character + kPadding <= width || measured.contains(text)) {
+                    continue;
+                }
+                measured.insert(text);
                 width = std::max(width, cell_metrics.horizontalAdvance(text) + kPadding);
             }
         }

@@ -2,6 +2,8 @@
 
 #include "start_groups/start_allocation.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -23,51 +25,24 @@ std::vector<ColumnSpec> start_columns() {
 StartGroupTableModel::StartGroupTableModel(QObject* parent)
     : RowTableModel<StartTableRow>(start_columns(), parent) {}
 
-std::vector<StartTableRow>
-StartGroupTableModel::rows_of(const std::vector<StoredStartGroup>& groups,
-                              AgeGenderLabels& labels) {
-    std::vector<StartTableRow> rows;
+std::vector<StartTableRow> StartGroupTableModel::rows_of(std::vector<StoredStartGroup> groups,
+                                                         AgeGenderLabels& labels) {
+    std::size_t lines = 0;
     for (const StoredStartGroup& group : groups) {
-        const QString id = QString::number(group.id);
-        if (group.participants.empty()) {
-            StartTableRow row;
-            row.kind = StartTableRow::Kind::EmptyGroup;
-            row.group_id = group.id;
-            row.cells = {
-                id,
-                group.group_name,
-                group.start_time,
-                QString(),
-                group.readable
-                    ? QStringLiteral("Няма участници")
-                    : QStringLiteral(
-                          "⚠️ Списъкът с участници не може да "
-                          "бъде прочетен"),
-                QString(),
-                QString(),
-                QString(),
-                group.created_at};
-            rows.push_back(std::move(row));
+        lines += std::max<std::size_t>(group.participants.size(), 1);
+    }
+    std::vector<StartTableRow> rows;
+    rows.reserve(lines);
+    for (StoredStartGroup& stored : groups) {
+        const auto group = std::make_shared<const StoredStartGroup>(std::move(stored));
+        if (group->participants.empty()) {
+            rows.push_back({StartTableRow::Kind::EmptyGroup, group, 0, QString()});
             continue;
         }
-        int position = 1;
-        for (const StartGroupParticipant& entry : group.participants) {
-            const bool first = position == 1;
-            StartTableRow row;
-            row.kind = first ? StartTableRow::Kind::GroupFirst : StartTableRow::Kind::Participant;
-            row.group_id = group.id;
-            row.cells = {first ? id : QString(),
-                         first ? group.group_name : QString(),
-                         first ? group.start_time : QString(),
-                         QString::number(position),
-                         entry.name + QLatin1Char(' ') + entry.family,
-                         entry.start_number ? QString::number(*entry.start_number)
-                                            : QStringLiteral("--"),
-                         entry.settlement,
-                         labels.label(entry),
-                         first ? group.created_at : QString()};
-            rows.push_back(std::move(row));
-            ++position;
+        for (std::size_t i = 0; i < group->participants.size(); ++i) {
+            rows.push_back(
+                {i == 0 ? StartTableRow::Kind::GroupFirst : StartTableRow::Kind::Participant, group,
+                 static_cast<int>(i), labels.label(group->participants[i])});
         }
     }
     return rows;
@@ -81,18 +56,52 @@ std::optional<std::int64_t> StartGroupTableModel::group_of(int row) const {
     if (line.kind == StartTableRow::Kind::Participant) {
         return std::nullopt;
     }
-    return line.group_id;
+    return line.group->id;
 }
 
 QString StartGroupTableModel::cell_of(const StartTableRow& row, int column) const {
-    return row.cells.at(static_cast<std::size_t>(column));
+    const StoredStartGroup& group = *row.group;
+    const bool carries_group = row.kind != StartTableRow::Kind::Participant;
+    switch (column) {
+    case IdColumn:
+        return carries_group ? QString::number(group.id) : QString();
+    case GroupColumn:
+        return carries_group ? group.group_name : QString();
+    case StartTimeColumn:
+        return carries_group ? group.start_time : QString();
+    case CreatedColumn:
+        return carries_group ? group.created_at : QString();
+    default:
+        break;
+    }
+    if (row.kind == StartTableRow::Kind::EmptyGroup) {
+        if (column != NameColumn) {
+            return {};
+        }
+        return group.readable ? QStringLiteral("Няма участници")
+                              : QStringLiteral("⚠️ Списъкът с участници не може да бъде "
+                                               "прочетен");
+    }
+    const StartGroupParticipant& entry = group.participants[static_cast<std::size_t>(row.entry)];
+    switch (column) {
+    case PositionColumn:
+        return QString::number(row.entry + 1);
+    case NameColumn:
+        return entry.name + QLatin1Char(' ') + entry.family;
+    case StartNumberColumn:
+        return entry.start_number ? QString::number(*entry.start_number) : QStringLiteral("--");
+    case SettlementColumn:
+        return entry.settlement;
+    default: // AgeGenderColumn
+        return row.age_gender;
+    }
 }
 
 QVariant StartGroupTableModel::identity_of(const StartTableRow& row) const {
     if (row.kind == StartTableRow::Kind::Participant) {
         return {};
     }
-    return QVariant::fromValue<qlonglong>(row.group_id);
+    return QVariant::fromValue<qlonglong>(row.group->id);
 }
 
 RowLook StartGroupTableModel::look_of(const StartTableRow& row) const {

@@ -207,10 +207,10 @@ void StartTab::close_edit_windows() {
 // --- the table -------------------------------------------------------------------------------
 
 void StartTab::refresh_start_groups() {
-    const std::vector<StoredStartGroup> groups =
+    std::vector<StoredStartGroup> groups =
         StoredStartGroup::from_list(app.db.get_all_start_groups());
     AgeGenderLabels labels(app.db);
-    start_model->set_rows(StartGroupTableModel::rows_of(groups, labels));
+    start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));
     widen_columns_to_fit(
         start_tree, {StartGroupTableModel::NameColumn, StartGroupTableModel::SettlementColumn});
 }
@@ -224,8 +224,7 @@ StartTab::selected_group(const QString& nothing_selected_text) {
     }
     for (const int row : rows) {
         if (const std::optional<std::int64_t> id = start_model->group_of(row)) {
-            return SelectedGroup{*id,
-                                 start_model->row(row).cells[StartGroupTableModel::GroupColumn]};
+            return SelectedGroup{*id, start_model->text(row, StartGroupTableModel::GroupColumn)};
         }
     }
     app.prompts.warning(box_parent(), kWarning,

@@ -1,0 +1,139 @@
+// The start screen's refresh against a baseline, in the same run and on the same database: the
+// baseline reads the stored groups and parses every participants array; the refresh also builds
+// the table's lines with their labels, resets the model, fits the columns and lets the shown
+// view (offscreen) process one event. 1,250 groups of 8 participants, as the automatic grouping
+// forms them from 10,000. The figure is the median of paired rounds' ratios.
+
+#include "config.h"
+#include "database/db_manager.h"
+#include "gui/app_interface.h"
+#include "gui/deferred_calls.h"
+#include "gui/prompts.h"
+#include "gui/start_group_table_model.h"
+#include "gui/start_tab.h"
+#include "start_groups/start_allocation.h"
+#include "start_groups/start_group_participant.h"
+#include "start_groups/stored_start_group.h"
+#include "utils/console.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace tarvik;
+
+constexpr int kParticipants = 10000;
+constexpr int kRounds = 9;
+
+// What the screen needs of the application, without the shell.
+class BenchApp : public AppInterface {
+public:
+    BenchApp(QMainWindow* window, const Config& config, Prompts& prompts, DatabaseManager& db,
+             DeferredCalls& deferred)
+        : AppInterface(window, config, prompts, db, deferred, system_clock()) {}
+    QStringList process_serial_data(const QByteArray&) override { return {}; }
+    void refresh_all_data() override {}
+    void drop_sync_cache_entry(const QString& card_uid) override {
+        card_sync_cache.erase(card_uid);
+    }
+    QString current_card_uid() const override { return {}; }
+};
+
+// 10,000 participants whose ages run 1 to 12, grouped once: 1,250 groups of 8.
+void fill(DatabaseManager& db) {
+    DbRows entries;
+    for (int n = 0; n < kParticipants; ++n) {
+        entries.push_back(DbRow{
+            {"card_uid", QStringLiteral("CARD%1").arg(n, 6, 10, QLatin1Char('0'))},
+            {"name", "Иван"},
+            {"surname", ""},
+            {"family", QStringLiteral("Петров%1").arg(n % 97)},
+            {"gender", n % 2 == 0 ? "Мъж" : "Жена"},
+            {"age_group", n % 12 + 1},
+            {"settlement", Config::DEFAULT_SETTLEMENTS.at(n % Config::DEFAULT_SETTLEMENTS.size())},
+            {"start_number", n % 50 == 0 ? DbValue() : DbValue(n + 1)},
+            {"registration_date", "2026-06-01 08:00:00"}});
+    }
+    db.replace_participants(entries);
+    run_auto_grouping(db, "09:00", 60);
+}
+
+double milliseconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    Console::set_sink([](const QString&) {});
+    QTemporaryDir folder;
+    const Config config(std::filesystem::path(folder.path().toStdString()));
+    DatabaseManager db(config);
+    fill(db);
+    WidgetPrompts prompts;
+    TimerDeferredCalls deferred;
+    QMainWindow window;
+    BenchApp app(&window, config, prompts, db, deferred);
+    auto* tab = new StartTab(&window, app);
+    window.setCentralWidget(tab);
+    window.resize(1000, 600);
+    window.show();
+    QApplication::processEvents();
+
+    const auto baseline = [&] {
+        const DbRows rows = db.get_all_start_groups();
+        std::size_t entries = 0;
+        for (const DbRow& row : rows) {
+            entries += parse_participants(row.value(QStringLiteral("participants"))).size();
+        }
+        benchmark::DoNotOptimize(entries);
+    };
+    const auto refresh = [&] {
+        tab->refresh_start_groups();
+        QApplication::processEvents();
+    };
+    std::vector<double> base_times, refresh_times, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        double base = 0;
+        double shown = 0;
+        if (round % 2 == 0) {
+            base = milliseconds_of(baseline);
+            shown = milliseconds_of(refresh);
+        } else {
+            shown = milliseconds_of(refresh);
+            base = milliseconds_of(baseline);
+        }
+        base_times.push_back(base);
+        refresh_times.push_back(shown);
+        ratios.push_back(shown / base);
+    }
+    const double ratio = median_of(ratios);
+    std::printf(
+        "Start screen refresh, %d groups of 8, medians of %d paired rounds: refresh %.1f ms, "
+        "read and parse %.1f ms, ratio %.2f (target at most 3: %s); %d table lines\n",
+        static_cast<int>(db.get_all_start_groups().size()), kRounds, median_of(refresh_times),
+        median_of(base_times), ratio, ratio <= 3.0 ? "met" : "NOT met",
+        tab->start_model->rowCount());
+    std::fflush(stdout);
+    return 0;
+}
