@@ -72,6 +72,12 @@ protected:
         EXPECT_TRUE(inserted.ok) << inserted.error.toStdString();
         return inserted.last_insert_id;
     }
+    // Groups made together list by id; a minute's end between two inserts would list the
+    // later minute first, so the tests that read the order put all groups in one minute.
+    void one_creation_minute() {
+        exec_directly("UPDATE start_groups SET created_at = '2026-12-15 10:30:00'");
+        tab->refresh_start_groups();
+    }
     void exec_directly(const std::string& sql) {
         SQLite::Database(app.config.DATABASE_PATH, SQLite::OPEN_READWRITE).exec(sql);
     }
@@ -206,6 +212,7 @@ TEST_F(StartTabTest, AutomaticGroupingListsGroupsAsBlocksWithTheirLooks) {
     click("👥 Автоматично групиране");
     EXPECT_EQ(prompts().summary(),
               QStringList({"information: Успех / Създадени са 2 автоматични групи!"}));
+    one_creation_minute();
     ASSERT_EQ(tab->start_model->rowCount(), 5);
     const QStringList first = {
         cell(0, Column::GroupColumn),       cell(0, Column::StartTimeColumn),
@@ -315,6 +322,34 @@ TEST_F(StartTabTest, ManualAddMovesTwoParticipantsOutOfTheGroupThePickerShowed) 
     EXPECT_EQ(QStringList({left.group_name, left.start_time, left.control_start_time}),
               QStringList({"II", "09:05:00", "09:00"}));
     EXPECT_EQ(tab->start_model->rowCount(), 4);
+}
+
+TEST_F(StartTabTest, AfterTwoRunsAMoveLeavesOnlyTheLaterGroupInStoreOrder) {
+    register_four();
+    click("👥 Автоматично групиране");
+    click("👥 Автоматично групиране");
+    named<QLineEdit>(tab, "Група №:")->setText("Финал");
+    click("💾 Запази група");
+    register_participant("E", "Име E", "Фамилия", "Мъж", 5);
+    prompts().clear();
+    one_creation_minute();
+    const std::vector<StoredStartGroup> groups =
+        StoredStartGroup::from_list(app.db.get_all_start_groups());
+    ASSERT_EQ(groups.size(), 3u);
+    const std::int64_t target = groups[2].id;
+    select(tab->start_tree, {first_row_of(target)});
+    click("✏️ Ръчно добавяне");
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+    const QAbstractItemModel* listed = picker->table->model();
+    EXPECT_EQ(listed->index(0, 6).data().toString(), "—"); // E, in no group
+    EXPECT_EQ(listed->index(1, 6).data().toString(), "II");
+    select_cards(picker, {"A", "E"});
+    click("➕ Добави избрани", picker);
+    EXPECT_EQ(prompts().summary(), QStringList({"information: Успех / Добавени са 2 участника!"}));
+    EXPECT_EQ(cards_of(stored(groups[0].id)), QStringList({"D", "C", "B", "A"}));
+    EXPECT_EQ(cards_of(stored(groups[1].id)), QStringList({"D", "C", "B"}));
+    EXPECT_EQ(cards_of(stored(target)), QStringList({"E", "A"}));
 }
 
 TEST_F(StartTabTest, AFailedTargetWriteLeavesEveryGroupAsItWas) {
