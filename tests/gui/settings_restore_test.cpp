@@ -1,0 +1,225 @@
+// Restores that meet the rest of the program: the reading thread writing check-ins while the
+// database is swapped, and a registration form left in edit mode.
+
+#include "app/main_interface.h"
+#include "app/main_window.h"
+#include "config.h"
+#include "fake_reader.h"
+#include "gui/recording_pages.h"
+#include "gui/registration_tab.h"
+#include "gui/serial_tab.h"
+#include "gui/settings_tab.h"
+#include "prompts_script.h"
+#include "screen_test_app.h"
+#include "support/printers.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <atomic>
+#include <climits>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeReader;
+using test::ScriptedPrompts;
+using test::wait_until;
+
+// The scripted prompts, noting how many lines the reader had sent when the operator confirmed.
+class ConfirmationMark final : public Prompts {
+public:
+    ConfirmationMark(ScriptedPrompts& script, std::function<void()> on_confirm)
+        : script_(script), on_confirm_(std::move(on_confirm)) {}
+
+    void information(QWidget* p, const QString& t, const QString& x) override {
+        script_.information(p, t, x);
+    }
+    void warning(QWidget* p, const QString& t, const QString& x) override {
+        script_.warning(p, t, x);
+    }
+    void error(QWidget* p, const QString& t, const QString& x) override { script_.error(p, t, x); }
+    bool ask_yes_no(QWidget* p, const QString& t, const QString& x) override {
+        const bool yes = script_.ask_yes_no(p, t, x);
+        if (yes) {
+            on_confirm_();
+        }
+        return yes;
+    }
+    std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& l) override {
+        return script_.ask_text(p, t, l);
+    }
+    std::optional<int> ask_integer(QWidget* p, const QString& t, const QString& l, int v, int mn,
+                                   int mx) override {
+        return script_.ask_integer(p, t, l, v, mn, mx);
+    }
+    std::optional<std::filesystem::path> open_file(QWidget* p, const QString& t,
+                                                   const std::filesystem::path& f,
+                                                   const std::vector<FileType>& y) override {
+        return script_.open_file(p, t, f, y);
+    }
+    std::optional<std::filesystem::path> save_file(QWidget* p, const QString& t,
+                                                   const std::filesystem::path& f, const QString& n,
+                                                   const QString& s,
+                                                   const std::vector<FileType>& y) override {
+        return script_.save_file(p, t, f, n, s, y);
+    }
+
+private:
+    ScriptedPrompts& script_;
+    std::function<void()> on_confirm_;
+};
+
+ReaderTiming quick_timing() {
+    ReaderTiming timing;
+    timing.connect_settle = 20ms;
+    timing.reopen_pause = 10ms;
+    timing.disconnect_pause = 5ms;
+    timing.read_poll = 10ms;
+    return timing;
+}
+
+QString card_of(int line) {
+    return QStringLiteral("CA%1").arg(line, 6, 10, QLatin1Char('0'));
+}
+
+TEST(SettingsRestoreWithIntakeTest, EveryLineSentFromTheConfirmationOnIsInTheRestoredDatabase) {
+    QStringList ports;
+    const auto previous = RFIDReader::set_port_enumerator([&] { return ports; });
+    test::TempFolder folder;
+    Config config(folder.path());
+    DatabaseManager db(config);
+    ScriptedPrompts script;
+    std::atomic<int> sent{0};
+    std::atomic<int> stop_after{INT_MAX};
+    std::atomic<int> mark{-1};
+    ConfirmationMark prompts(script, [&] {
+        mark = sent.load();
+        stop_after = mark + 150;
+    });
+    test::Journal journal;
+    ScreenFactory screens = test::recording_screens(journal, true);
+    screens.settings = [](QWidget* parent, AppInterface& app) -> SettingsPage* {
+        return new SettingsTab(parent, app);
+    };
+    MainWindow window;
+    auto app = std::make_unique<RFIDMainInterface>(&window, config, prompts, screens, &db);
+    app->rfid_reader.set_timing(quick_timing());
+    auto* settings = static_cast<SettingsTab*>(app->settings_tab);
+    auto* serial = static_cast<SerialTab*>(app->serial_tab);
+
+    FakeReader fake;
+    ports = {fake.port_name()};
+    serial->findChild<QPushButton*>("refresh_ports_button")->click();
+    serial->port_listbox->setCurrentRow(0);
+    serial->findChild<QPushButton*>("connect_button")->click();
+    ASSERT_TRUE(app->rfid_reader.is_connected());
+
+    // The archive to restore, made by the backup button.
+    settings->findChild<QPushButton*>("backup_button")->click();
+    ASSERT_EQ(script.calls().size(), 1u);
+    const QString made = script.calls()[0].text.section(QStringLiteral(": "), 1);
+    const std::filesystem::path archive = qstring_to_path(QDir::fromNativeSeparators(made));
+
+    std::thread sender([&] {
+        for (int line = 0; line < stop_after.load(); ++line) {
+            fake.send_line(
+                QStringLiteral("CHECKIN_FULL:%1:13:%2:0:1:S").arg(card_of(line)).arg(3600 + line));
+            sent = line + 1;
+        }
+    });
+    // Check-ins are arriving when the operator restores.
+    ASSERT_TRUE(wait_until([&] { return sent.load() >= 30; }));
+    script.answer(archive);
+    script.answer(true);
+    settings->findChild<QPushButton*>("restore_button")->click();
+    sender.join();
+    EXPECT_EQ(script.calls().back().text, "Базата данни е възстановена успешно!");
+    ASSERT_GE(mark.load(), 30);
+
+    auto stored_cards = [&] {
+        QSet<QString> cards;
+        const QueryResult rows =
+            db.execute_safe_query("SELECT card_uid FROM checkins", {}, false, true);
+        for (const DbRow& row : rows.rows) {
+            cards.insert(row[0].to_text());
+        }
+        return cards;
+    };
+    const int last = sent.load();
+    ASSERT_TRUE(wait_until([&] { return stored_cards().contains(card_of(last - 1)); }, 10s));
+    const QSet<QString> cards = stored_cards();
+    for (int line = mark.load(); line < last; ++line) {
+        EXPECT_TRUE(cards.contains(card_of(line))) << card_of(line).toStdString();
+    }
+    const QueryResult check = db.execute_safe_query("PRAGMA quick_check", {}, true);
+    EXPECT_EQ(check.row->values().at(0).to_text(), "ok");
+
+    app.reset();
+    RFIDReader::set_port_enumerator(previous);
+}
+
+// After a restore, a form left in edit mode holds an id of the replaced data: saving it must not
+// write over the restored row that happens to carry that id.
+TEST(SettingsRestoreWithRegistrationTest, SavingAFormLeftInEditModeCannotChangeARestoredRow) {
+    test::ScreenTestApp app;
+    auto* registration = new RegistrationTab(app.notebook, app);
+    app.put_page(AppInterface::RegistrationPageIndex, registration);
+    auto* settings = new SettingsTab(app.notebook, app);
+    app.put_page(AppInterface::SettingsPageIndex, settings);
+
+    User ivan;
+    ivan.card_uid = "AB12CD34";
+    ivan.name = "Иван";
+    ivan.family = "Петров";
+    ivan.gender = "Мъж";
+    ivan.age_group = 4;
+    ivan.settlement = "Троян";
+    ASSERT_TRUE(app.db.add_user(ivan));
+
+    // The copy to restore holds another participant under the same id.
+    const std::filesystem::path source = app.folder() / "other.db";
+    {
+        DatabaseManager other(app.config, source);
+        User maria = ivan;
+        maria.card_uid = "EF56AB78";
+        maria.name = "Мария";
+        maria.gender = "Жена";
+        ASSERT_TRUE(other.add_user(maria));
+    }
+    const auto stored_id = app.db.get_user_by_card("AB12CD34")->value("id").to_int();
+
+    registration->refresh_users();
+    registration->edit_user(0);
+    ASSERT_TRUE(registration->edit_mode);
+    ASSERT_EQ(registration->current_edit_id, stored_id);
+    registration->line_entry("Име:")->setText("Променен");
+
+    app.scripted().answer(source);
+    app.scripted().answer(true);
+    settings->findChild<QPushButton*>("restore_button")->click();
+    ASSERT_EQ(app.scripted().calls().back().text, "Базата данни е възстановена успешно!");
+    EXPECT_FALSE(registration->edit_mode);
+    EXPECT_FALSE(registration->current_edit_id.has_value());
+
+    for (QPushButton* button : registration->findChildren<QPushButton*>()) {
+        if (button->text() == "💾 Запази") {
+            button->click();
+        }
+    }
+    const auto maria = app.db.get_user_by_card("EF56AB78");
+    ASSERT_TRUE(maria.has_value());
+    EXPECT_EQ(maria->value("id").to_int(), stored_id);
+    EXPECT_EQ(maria->value("name").to_text(), "Мария");
+    EXPECT_EQ(maria->value("gender").to_text(), "Жена");
+}
+
+} // namespace
+} // namespace tarvik
