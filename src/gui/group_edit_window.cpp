@@ -122,7 +122,10 @@ QWidget* GroupEditWindow::create_members_frame() {
     model_ = new GroupMembersModel(this);
     participants_tree->set_table_model(model_);
     participants_tree->set_visible_rows(10);
-    layout->addWidget(participants_tree);
+    // At least ten rows; a taller window shows more.
+    participants_tree->setMinimumHeight(participants_tree->height());
+    participants_tree->setMaximumHeight(QWIDGETSIZE_MAX);
+    layout->addWidget(participants_tree, 1);
     delete_participant_button =
         named_button(frame, QStringLiteral("🗑️ Изтрий избран участник"),
                      "delete_participant_button");
@@ -130,7 +133,6 @@ QWidget* GroupEditWindow::create_members_frame() {
     row->addWidget(delete_participant_button);
     row->addStretch(1);
     layout->addLayout(row);
-    layout->addStretch(1);
     return frame;
 }
 
