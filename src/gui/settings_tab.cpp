@@ -4,6 +4,7 @@
 #include "database/database_error.h"
 #include "database/db_manager.h"
 #include "gui/app_interface.h"
+#include "gui/column_fit.h"
 #include "gui/guarded.h"
 #include "gui/instructions_window.h"
 #include "gui/prompts.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <numeric>
 
 namespace tarvik {
 
@@ -183,17 +185,11 @@ TableView* make_table(QWidget* parent, const char* name, const QString& accessib
     return view;
 }
 
-// Widens the columns whose header or cells do not fit their initial width; none gets narrower.
+// No header or cell text of the page's tables is cut.
 void fit_columns(TableView* view) {
-    const auto* model = qobject_cast<const TableModel*>(view->model());
-    const QAbstractItemView* item_view = view;
-    const QFontMetrics header_metrics(view->horizontalHeader()->font());
-    for (int column = 0; column < static_cast<int>(model->columns().size()); ++column) {
-        const int header = header_metrics.horizontalAdvance(model->columns()[column].header) + 20;
-        const int wanted = std::max(
-            {model->columns()[column].width, header, item_view->sizeHintForColumn(column)});
-        view->setColumnWidth(column, wanted);
-    }
+    std::vector<int> all(static_cast<std::size_t>(view->model()->columnCount()));
+    std::iota(all.begin(), all.end(), 0);
+    widen_columns_to_fit(view, all);
 }
 
 // The first selected row of a table, or nothing.

@@ -10,7 +10,9 @@
 #include "gui/screen_factory.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
@@ -59,6 +61,22 @@ int main(int argc, char* argv[]) {
                     }
                 }
                 inner->setCurrentIndex(0);
+            }
+        }
+        // The operating manual opens from the settings page's system page.
+        if (auto* manual =
+                app.notebook->findChild<QPushButton*>(QStringLiteral("instructions_button"))) {
+            manual->click();
+            for (int round = 0; round < 5; ++round) {
+                QApplication::processEvents();
+                QThread::msleep(40);
+            }
+            for (QDialog* dialog : window.findChildren<QDialog*>()) {
+                const QString file = QStringLiteral("%1/manual.png").arg(output);
+                if (dialog->isVisible() && dialog->grab().save(file)) {
+                    std::printf("%s\n", qUtf8Printable(file));
+                }
+                dialog->close();
             }
         }
         window.close();
