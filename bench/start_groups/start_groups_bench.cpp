@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSmall = 1000;
 constexpr int kLarge = 10000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 // A field whose ages run 1 to 12 over and over: groups of 8 and 4 in turn.
 struct Field {

@@ -78,9 +78,12 @@ QString StartGroupTableModel::cell_of(const StartTableRow& row, int column) cons
         if (column != NameColumn) {
             return {};
         }
-        return group.readable ? QStringLiteral("Няма участници")
-                              : QStringLiteral("⚠️ Списъкът с участници не може да бъде "
-                                               "прочетен");
+        if (group.readable) {
+            return QStringLiteral("Няма участници");
+        }
+        return QStringLiteral(
+            "⚠️ Списъкът с участници не може да бъде "
+            "прочетен");
     }
     const StartGroupParticipant& entry = group.participants[static_cast<std::size_t>(row.entry)];
     switch (column) {
