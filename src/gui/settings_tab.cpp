@@ -575,8 +575,6 @@ void SettingsTab::create_settlements_frame(QTabWidget* notebook) {
     new_settlement_entry->setAccessibleName(label->text());
     new_settlement_entry->setMinimumWidth(chars_wide(new_settlement_entry, 30));
     label->setBuddy(new_settlement_entry);
-    connect(new_settlement_entry, &QLineEdit::returnPressed, this,
-            guarded([this] { save_new_settlement(); }));
     entry_row->addWidget(label);
     entry_row->addWidget(new_settlement_entry, 1);
     entry_row->addWidget(make_button(page, QStringLiteral("➕ Добави"), "save_new_settlement_button",

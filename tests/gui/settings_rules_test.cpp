@@ -20,6 +20,10 @@ struct DevicesCase {
     QString stored_or_message;
 };
 
+void PrintTo(const DevicesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RouteDevicesTest : public ::testing::TestWithParam<DevicesCase> {};
 
 TEST_P(RouteDevicesTest, ReadsTheTypedText) {

@@ -228,6 +228,10 @@ struct BadSource {
     std::function<fs::path(SettingsSystemTest&, const fs::path& folder)> make;
 };
 
+void PrintTo(const BadSource& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SettingsBadRestoreTest : public SettingsSystemTest,
                                public ::testing::WithParamInterface<BadSource> {};
 

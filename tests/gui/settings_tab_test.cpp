@@ -204,6 +204,10 @@ struct RefusedSave {
     QString box;
 };
 
+void PrintTo(const RefusedSave& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SettingsRefusedSaveTest : public SettingsRoutesTest,
                                 public ::testing::WithParamInterface<RefusedSave> {};
 
@@ -396,6 +400,10 @@ struct FailedWrite {
     std::function<void(SettingsScreenTest&)> act;
     QString error_start;
 };
+
+void PrintTo(const FailedWrite& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SettingsFailedWriteTest : public SettingsScreenTest,
                                 public ::testing::WithParamInterface<FailedWrite> {
