@@ -9,12 +9,16 @@
 #include "gui/registration_tab.h"
 #include "gui/serial_tab.h"
 #include "gui/settings_tab.h"
+#include "gui/start_group_table_model.h"
+#include "gui/start_tab.h"
+#include "gui/table_view.h"
 #include "prompts_script.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -219,6 +223,36 @@ TEST(SettingsRestoreWithRegistrationTest, SavingAFormLeftInEditModeCannotChangeA
     EXPECT_EQ(maria->value("id").to_int(), stored_id);
     EXPECT_EQ(maria->value("name").to_text(), "Мария");
     EXPECT_EQ(maria->value("gender").to_text(), "Жена");
+}
+
+// An open group window writes its group by id; a restore closes it.
+TEST(SettingsRestoreWithStartTest, OpenGroupWindowsCloseWithARestore) {
+    test::ScreenTestApp app;
+    auto* start = new StartTab(app.notebook, app);
+    app.put_page(AppInterface::StartPageIndex, start);
+    auto* settings = new SettingsTab(app.notebook, app);
+    app.put_page(AppInterface::SettingsPageIndex, settings);
+    settings->findChild<QPushButton*>("backup_button")->click();
+    const QString made = app.scripted().calls().back().text.section(QStringLiteral(": "), 1);
+
+    ASSERT_TRUE(app.db.add_start_group("I", "300", "09:00", "[]"));
+    start->refresh_start_groups();
+    ASSERT_GE(start->start_model->rowCount(), 1);
+    start->start_tree->selectionModel()->select(
+        start->start_model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (QPushButton* button : start->findChildren<QPushButton*>()) {
+        if (button->text() == "✏️ Редактирай група") {
+            button->click();
+        }
+    }
+    ASSERT_EQ(start->open_windows().size(), 1);
+
+    app.scripted().answer(qstring_to_path(QDir::fromNativeSeparators(made)));
+    app.scripted().answer(true);
+    settings->findChild<QPushButton*>("restore_button")->click();
+    ASSERT_EQ(app.scripted().calls().back().text, "Базата данни е възстановена успешно!");
+    EXPECT_TRUE(start->open_windows().isEmpty());
+    EXPECT_TRUE(app.db.get_all_start_groups().empty());
 }
 
 } // namespace
