@@ -31,7 +31,7 @@ constexpr int kSmall = 1000;
 constexpr int kLarge = 10000;
 constexpr int kRounds = 9;
 
-// A field whose ages run 1 to 12 over and over: groups of 8 and 4 in turn.
+// A field whose ages run 1 to 12 over and over: groups of 8.
 struct Field {
     explicit Field(int participants) : config(fs::path(folder.path().toStdString())) {
         db = std::make_unique<DatabaseManager>(config);
@@ -39,9 +39,11 @@ struct Field {
         {
             SQLite::Database sql(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
             sql.exec("BEGIN");
+            // One registration time for all, so the store's order is that of the ids.
             SQLite::Statement user(sql, "INSERT INTO users (card_uid, name, surname, family, "
-                                        "gender, age_group, settlement, start_number) "
-                                        "VALUES (?, 'Иван', '', 'Петров', ?, ?, 'Троян', ?)");
+                                        "gender, age_group, settlement, start_number, "
+                                        "registration_date) VALUES (?, 'Иван', '', 'Петров', ?, "
+                                        "?, 'Троян', ?, '2026-06-01 08:00:00')");
             for (int n = 0; n < participants; ++n) {
                 user.bind(1,
                           QStringLiteral("CARD%1").arg(n, 6, 10, QLatin1Char('0')).toStdString());
