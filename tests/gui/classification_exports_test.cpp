@@ -384,6 +384,23 @@ TEST_F(ClassificationExportsTest, TimeDetailsWithoutAStartOrWithoutCheckins) {
                     .contains("\nОБОБЩЕНИЕ:\nОбщ брой чеквания: 0\n"));
 }
 
+TEST_F(ClassificationExportsTest, AFailureWhileBuildingTheWindowIsShownAndTheWindowStays) {
+    run();
+    // A check-in stored after the run whose seconds are no number.
+    ASSERT_TRUE(app->db.execute_safe_query(
+        "UPDATE checkins SET time_in_seconds = 'девет' WHERE card_uid = 'A1000002' AND "
+        "device_id = 3"));
+    TimeDetailWindow* window = open_details_of("Георги Иванов");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts().calls()[0].title, "Грешка");
+    EXPECT_TRUE(
+        prompts().calls()[0].text.startsWith("Грешка при показване на подробна информация: "))
+        << utf8(prompts().calls()[0].text);
+    EXPECT_EQ(window->windowTitle(), "Подробно по време и устройства: Георги Иванов");
+}
+
 TEST_F(ClassificationExportsTest, DetailsGoByTheLinesIdentityNeverByItsName) {
     // A second "Иван Петров" with another card and other check-ins.
     User twin("F0000001", "Иван");
