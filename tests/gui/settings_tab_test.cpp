@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace tarvik::test {
@@ -289,31 +290,34 @@ TEST_F(SettingsControlTimesTest, NothingSelectedIsAWarning) {
                           "редактиране!"});
 }
 
-// The real dialog, offscreen: it refuses 0 and 181 and gives back a number in the bounds.
+// The real dialog, offscreen: a typed 0 or 181 is never what it gives back.
 TEST(ControlTimeDialogTest, TheRealInputDialogKeepsItsBounds) {
     QWidget parent;
     WidgetPrompts prompts;
-    QStringList seen;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* spin = dialog->findChild<QSpinBox*>();
-        ASSERT_NE(spin, nullptr);
-        for (const char* typed : {"0", "181"}) {
-            spin->findChild<QLineEdit*>()->setText(QString::fromLatin1(typed));
-            spin->interpretText();
-            seen << spin->text();
+    for (const QString typed : {"0", "181", "90"}) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* spin = dialog->findChild<QSpinBox*>();
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->minimum(), 1);
+            EXPECT_EQ(spin->maximum(), 180);
+            auto* line = spin->findChild<QLineEdit*>();
+            line->selectAll();
+            QTest::keyClicks(line, typed);
+            dialog->accept();
+        });
+        const auto minutes =
+            prompts.ask_integer(&parent, "Редактиране на контролно време", "минути:", 60, 1, 180);
+        ASSERT_TRUE(minutes.has_value());
+        EXPECT_GE(*minutes, 1) << typed.toStdString();
+        EXPECT_LE(*minutes, 180) << typed.toStdString();
+        if (typed == "90") {
+            EXPECT_EQ(*minutes, 90);
+        } else {
+            EXPECT_NE(QString::number(*minutes), typed);
         }
-        spin->findChild<QLineEdit*>()->setText("90");
-        spin->interpretText();
-        dialog->accept();
-    });
-    const auto minutes =
-        prompts.ask_integer(&parent, "Редактиране на контролно време", "минути:", 60, 1, 180);
-    EXPECT_EQ(minutes, 90);
-    // Neither value outside the bounds was taken.
-    EXPECT_FALSE(seen.contains("0"));
-    EXPECT_FALSE(seen.contains("181"));
+    }
 }
 
 // --- settlements -----------------------------------------------------------------------------
