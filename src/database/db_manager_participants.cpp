@@ -121,6 +121,15 @@ DbRows DatabaseManager::get_all_users() {
                             " FROM users ORDER BY registration_date DESC, id");
 }
 
+QStringList DatabaseManager::get_registered_settlements() {
+    std::lock_guard lock(mutex_);
+    QStringList settlements;
+    for (const DbRow& row : fetch_all_logged("SELECT DISTINCT settlement FROM users")) {
+        settlements.append(row[0].to_text());
+    }
+    return settlements;
+}
+
 DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
                                              std::optional<QString> gender,
                                              std::optional<QString> settlement) {

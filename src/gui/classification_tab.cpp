@@ -110,8 +110,7 @@ QStringList ClassificationTab::get_age_groups() {
 QStringList ClassificationTab::get_settlements_for_classification() {
     QSet<QString> seen;
     QStringList settlements;
-    for (const DbRow& user : app.db.get_all_users()) {
-        const QString settlement = user.value(QStringLiteral("settlement")).to_text();
+    for (const QString& settlement : app.db.get_registered_settlements()) {
         if (!settlement.isEmpty() && !seen.contains(settlement)) {
             seen.insert(settlement);
             settlements.append(settlement);

@@ -53,6 +53,19 @@ TEST_F(StoreTest, AllParticipantsComeNewestFirst) {
     EXPECT_EQ(cards_of(db->get_all_users()), QStringList({"A", "B", "C"}));
 }
 
+TEST_F(StoreTest, RegisteredSettlementsAreThoseOfAllParticipantsOnce) {
+    EXPECT_TRUE(db->get_registered_settlements().isEmpty());
+    for (const char* card : {"A", "B", "C", "D"}) {
+        ASSERT_TRUE(db->add_user(participant(card, "a", "a")).ok);
+    }
+    exec_directly("UPDATE users SET settlement = 'Годеч' WHERE card_uid = 'B'");
+    exec_directly("UPDATE users SET settlement = NULL WHERE card_uid = 'C'");
+    QStringList settlements = db->get_registered_settlements();
+    settlements.sort();
+    // A settlement without a value reads as the empty text, as in the participant rows.
+    EXPECT_EQ(settlements, QStringList({"", "Годеч", "Троян"}));
+}
+
 TEST_F(StoreTest, UpdatingAParticipantWritesNullForAbsentKeys) {
     const auto id = db->add_user(participant("A", "Иван", "Петров", 5)).id.value();
     ASSERT_TRUE(db->update_user(id, {{"name", "Георги"}, {"family", "Г"}, {"age_group", 4}}).ok);
