@@ -91,7 +91,7 @@ int chars_wide(const QWidget* widget, int characters) {
 class ColumnsFillWidth : public QObject {
 public:
     ColumnsFillWidth(TableView* view, const std::map<int, QString>& typical_cells)
-        : QObject(view), view_(view) {
+        : QObject(view), view_(view), viewport_(view->viewport()) {
         const QFontMetrics header_metrics = view->horizontalHeader()->fontMetrics();
         const QFontMetrics cell_metrics = view->fontMetrics();
         for (int column = 0; column < view->model()->columnCount(); ++column) {
@@ -104,12 +104,14 @@ public:
             widths_.push_back(width);
             total_ += width;
         }
-        view->viewport()->installEventFilter(this);
-        fill(view->viewport()->width());
+        viewport_->installEventFilter(this);
+        fill(viewport_->width());
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+        // The viewport is compared by the pointer kept at the start: while the view is being
+        // destroyed its viewport still sends events, and the view may no longer be asked.
+        if (watched == viewport_ && event->type() == QEvent::Resize) {
             fill(static_cast<QResizeEvent*>(event)->size().width());
         }
         return false;
@@ -132,6 +134,7 @@ private:
     }
 
     TableView* view_;
+    QWidget* viewport_;
     std::vector<int> widths_;
     int total_ = 0;
 };
