@@ -8,6 +8,7 @@
 #include "gui/registration_page.h"
 #include "utils/console.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,16 +118,22 @@ QWidget* SerialTab::create_card_group() {
     card_info_text = make_text_area(group, "card_info_text", 15);
     layout->addWidget(card_info_text, 1);
 
-    auto* buttons = new QHBoxLayout();
+    // Two rows of two: the four texts side by side are wider than the card group at the
+    // window's 1000 pixels, and a button must show its whole text.
+    auto* buttons = new QGridLayout();
     buttons->addWidget(add_button(QStringLiteral("📖 Ръчно прочитане"), "manual_read_button",
-                                  &SerialTab::manual_read_card));
+                                  &SerialTab::manual_read_card),
+                       0, 0);
     buttons->addWidget(add_button(QStringLiteral("🔄 Рестартирай четене"), "restart_button",
-                                  &SerialTab::restart_reading));
+                                  &SerialTab::restart_reading),
+                       0, 1);
     buttons->addWidget(add_button(QStringLiteral("🎯 Използвай за регистрация"),
-                                  "use_for_registration_button", &SerialTab::use_for_registration));
+                                  "use_for_registration_button", &SerialTab::use_for_registration),
+                       1, 0);
     buttons->addWidget(add_button(QStringLiteral("🏆 Използвай за класиране"),
                                   "use_for_classification_button",
-                                  &SerialTab::use_for_classification));
+                                  &SerialTab::use_for_classification),
+                       1, 1);
     layout->addLayout(buttons);
 
     auto_read_status = new QLabel(group);
