@@ -124,8 +124,16 @@ std::optional<QString> TableSizeController::save_config(std::optional<int> table
     QString error;
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
-    } else if (file.write(config_text(height, size)) < 0 || !file.commit()) {
-        error = file.errorString();
+    } else {
+        // A write the disk cut short shows only when the buffer is flushed; commit alone would
+        // put the cut file in place of the earlier one.
+        const QByteArray text = config_text(height, size);
+        if (file.write(text) != text.size() || !file.flush()) {
+            error = file.errorString();
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            error = file.errorString();
+        }
     }
     if (error.isEmpty()) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/table_size_controller.h"
 #include "config.h"
 #include "prompts_script.h"
+#include "support/file_size_limit.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "utils/console.h"
@@ -61,6 +62,23 @@ TEST_F(TableSizeControllerTest, SavesTheSpecifiedLayoutExactly) {
     ASSERT_FALSE(controller.save_config(26, QSize(640, 480)));
     EXPECT_TRUE(read_config().contains("\"table_height\": 26"));
     EXPECT_TRUE(read_config().contains("\"width\": 640"));
+}
+
+TEST_F(TableSizeControllerTest, AWriteCutShortKeepsTheEarlierFileWhole) {
+    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    ASSERT_FALSE(controller.save_config(26, QSize(640, 480)));
+    const QByteArray earlier = read_config();
+    ConsoleCapture console;
+    std::optional<QString> error;
+    {
+        const test::FileSizeLimit limit(20);
+        error = controller.save_config(30, QSize(800, 600));
+    }
+    EXPECT_TRUE(error.has_value());
+    EXPECT_EQ(read_config(), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 struct LoadCase {
