@@ -661,7 +661,7 @@ void StartTab::export_start_groups_txt() {
     if (!chosen) {
         return;
     }
-    const QString path = QString::fromStdString(chosen->string());
+    const QString path = path_to_qstring(*chosen);
     try {
         const std::vector<StoredStartGroup> groups =
             StoredStartGroup::from_list(app.db.get_all_start_groups());
@@ -669,8 +669,7 @@ void StartTab::export_start_groups_txt() {
         const QString text =
             StartList::text(groups, labels, FileUtils::get_formatted_datetime(app.clock()),
                             app.additional_info_var.get());
-        FileUtils::save_text_file(app.config, text,
-                                  QString::fromStdString(chosen->filename().string()),
+        FileUtils::save_text_file(app.config, text, path_to_qstring(chosen->filename()),
                                   chosen->parent_path());
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
@@ -693,7 +692,7 @@ void StartTab::export_start_groups_pdf() {
     if (!chosen) {
         return;
     }
-    const QString path = QString::fromStdString(chosen->string());
+    const QString path = path_to_qstring(*chosen);
     try {
         const std::vector<StoredStartGroup> groups =
             StoredStartGroup::from_list(app.db.get_all_start_groups());
