@@ -158,7 +158,20 @@ TEST(SettingsRestoreWithIntakeTest, EveryLineSentFromTheConfirmationOnIsInTheRes
         return cards;
     };
     const int last = sent.load();
-    ASSERT_TRUE(wait_until([&] { return stored_cards().contains(card_of(last - 1)); }, 10s));
+    // The intake drains at the disk's pace, which a loaded machine slows down: the wait lasts as
+    // long as lines keep being stored, and fails only when the storing stops.
+    qsizetype stored = -1;
+    while (!stored_cards().contains(card_of(last - 1))) {
+        const qsizetype now = stored_cards().size();
+        ASSERT_GT(now, stored) << "no line stored for 10 s";
+        stored = now;
+        wait_until(
+            [&] {
+                const QSet<QString> cards = stored_cards();
+                return cards.contains(card_of(last - 1)) || cards.size() > stored;
+            },
+            10s);
+    }
     const QSet<QString> cards = stored_cards();
     for (int line = mark.load(); line < last; ++line) {
         EXPECT_TRUE(cards.contains(card_of(line))) << card_of(line).toStdString();
