@@ -77,12 +77,22 @@ WriteResult DatabaseManager::add_user(const User& user) {
 
 WriteResult DatabaseManager::update_user(std::int64_t user_id, const DbRow& user_data) {
     std::lock_guard lock(mutex_);
-    return write_logged("UPDATE users SET name = ?, surname = ?, family = ?, gender = ?, "
-                        "age_group = ?, settlement = ?, start_number = ? WHERE id = ?",
-                        {user_data.value("name"), user_data.value("surname"),
-                         user_data.value("family"), user_data.value("gender"),
-                         user_data.value("age_group"), user_data.value("settlement"),
-                         user_data.value("start_number"), user_id});
+    const QueryResult result =
+        run_logged("UPDATE users SET name = ?, surname = ?, family = ?, gender = ?, "
+                   "age_group = ?, settlement = ?, start_number = ? WHERE id = ?",
+                   {user_data.value("name"), user_data.value("surname"), user_data.value("family"),
+                    user_data.value("gender"), user_data.value("age_group"),
+                    user_data.value("settlement"), user_data.value("start_number"), user_id},
+                   Mode::Write);
+    if (!result.ok) {
+        return WriteResult::failure(result.error);
+    }
+    // A participant removed meanwhile (a saved list loaded during an edit) takes no update: the
+    // operator must hear that the edit went nowhere.
+    if (result.changes == 0) {
+        return WriteResult::failure(QStringLiteral("Потребителят не е намерен!"));
+    }
+    return WriteResult::success();
 }
 
 WriteResult DatabaseManager::delete_user(std::int64_t user_id) {

@@ -75,6 +75,12 @@ TEST_F(StoreTest, UpdatingAParticipantWritesNullForAbsentKeys) {
     EXPECT_TRUE(row["start_number"].is_null());
     EXPECT_TRUE(row["settlement"].is_null());
     EXPECT_EQ(row["card_uid"].to_text(), "A");
+
+    // No participant of that id: nothing is written, and the caller hears it.
+    const WriteResult missing = db->update_user(id + 1, {{"name", "Мария"}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, "Потребителят не е намерен!");
+    EXPECT_EQ(db->get_all_users().size(), 1u);
 }
 
 TEST_F(StoreTest, FiltersRestrictOnlyWhenGivenAndTheOrderIsByStartNumber) {

@@ -144,6 +144,12 @@ TEST_F(RegistrationListsTest, LoadingAListGivesBackItsParticipantsInPlaceOfAllOt
     // The form and its mode are the operator's: a load leaves them.
     EXPECT_TRUE(tab->edit_mode);
     EXPECT_EQ(field("Card UID:"), "CCCC0003");
+
+    // The participant being edited went with the load: its save says so and changes nobody.
+    click("💾 Запази");
+    EXPECT_EQ(take_boxes(),
+              QStringList{"error: Грешка / Грешка при запазване: Потребителят не е намерен!"});
+    EXPECT_EQ(users_without_ids(), saved);
 }
 
 TEST_F(RegistrationListsTest, ABadListIsRefusedBeforeAnythingChanges) {
