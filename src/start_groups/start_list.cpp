@@ -48,8 +48,8 @@ QString StartList::text(const std::vector<StoredStartGroup>& groups, AgeGenderLa
     for (const StoredStartGroup& group : groups) {
         lines << QString() << rule_single
               << QStringLiteral("ГРУПА №: %1 | Стартово време: %2 | Брой участници: %3")
-                     .arg(group.group_name, group.start_time)
-                     .arg(group.participants.size())
+                     .arg(group.group_name, group.start_time,
+                          QString::number(group.participants.size()))
               << rule_single;
         if (group.participants.empty()) {
             lines << QStringLiteral("  Няма участници в тази група");

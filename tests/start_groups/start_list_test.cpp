@@ -63,6 +63,18 @@ TEST_F(StartListTest, TextMatchesTheExpectedFilesWithAndWithoutTheInformationLin
     EXPECT_TRUE(lines.at(2).startsWith('='));
 }
 
+TEST_F(StartListTest, GroupNamesAndStartTimesAreWrittenAsTyped) {
+    // Both are free texts of the edit window, so they may hold anything, placeholders too.
+    AgeGenderLabels labels(*db);
+    std::vector<StoredStartGroup> groups = two_groups();
+    groups[0].group_name = "Група %1";
+    groups[0].start_time = "9:00 %2";
+    const QStringList lines =
+        StartList::text(groups, labels, "15.12.2026 10:30:00", "").split('\n');
+    EXPECT_TRUE(lines.contains("ГРУПА №: Група %1 | Стартово време: 9:00 %2 | Брой участници: 2"))
+        << lines.join('\n').toStdString();
+}
+
 TEST_F(StartListTest, PdfDataCarriesTheAgeLabelAloneAndTheFullGender) {
     AgeGenderLabels labels(*db);
     const std::vector<StartListGroup> data = StartList::pdf_groups(two_groups(), labels);
