@@ -806,7 +806,7 @@ void SettingsTab::restore_database() {
     const auto source = app.prompts.open_file(
         this, QStringLiteral("Изберете резервно копие"), app.config.ARCHIVES_DIR,
         {{QStringLiteral("Database files"), QStringLiteral("*.db")},
-         {QStringLiteral("All files"), QStringLiteral("*")}});
+         {QStringLiteral("All files"), QStringLiteral("*.*")}});
     if (!source) {
         return;
     }

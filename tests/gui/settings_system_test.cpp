@@ -316,6 +316,10 @@ TEST_F(SettingsSystemTest, CancelledRestoreChangesNothing) {
     prompts().answer(false);
     click("restore_button");
     EXPECT_EQ(prompts().calls().size(), 2u);
+    EXPECT_EQ(prompts().calls()[0].title, "Изберете резервно копие");
+    EXPECT_EQ(prompts().calls()[0].text, path_to_qstring(app->config.ARCHIVES_DIR));
+    EXPECT_EQ(prompts().calls()[0].file_types,
+              (QStringList{"Database files (*.db)", "All files (*.*)"}));
     EXPECT_EQ(file_bytes(app->config.DATABASE_PATH), before);
     EXPECT_TRUE(journal.calls.isEmpty());
 }

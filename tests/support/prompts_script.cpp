@@ -7,6 +7,18 @@
 
 namespace tarvik::test {
 
+namespace {
+
+QStringList type_texts(const std::vector<FileType>& types) {
+    QStringList texts;
+    for (const FileType& type : types) {
+        texts << QStringLiteral("%1 (%2)").arg(type.name, type.pattern);
+    }
+    return texts;
+}
+
+} // namespace
+
 const char* kind_name(ScriptedPrompts::Kind kind) {
     switch (kind) {
     case ScriptedPrompts::Kind::Information:
@@ -115,20 +127,20 @@ std::optional<int> ScriptedPrompts::ask_integer(QWidget*, const QString& title,
     return number;
 }
 
-std::optional<std::filesystem::path> ScriptedPrompts::open_file(QWidget*, const QString& title,
-                                                                const std::filesystem::path& folder,
-                                                                const std::vector<FileType>&) {
-    calls_.push_back({Kind::OpenFile, title, path_to_qstring(folder)});
+std::optional<std::filesystem::path>
+ScriptedPrompts::open_file(QWidget*, const QString& title, const std::filesystem::path& folder,
+                           const std::vector<FileType>& types) {
+    calls_.push_back({Kind::OpenFile, title, path_to_qstring(folder), 0, 0, 0, type_texts(types)});
     return next_as<std::filesystem::path>();
 }
 
-std::optional<std::filesystem::path> ScriptedPrompts::save_file(QWidget*, const QString& title,
-                                                                const std::filesystem::path& folder,
-                                                                const QString& initial_name,
-                                                                const QString&,
-                                                                const std::vector<FileType>&) {
-    calls_.push_back(
-        {Kind::SaveFile, title, path_to_qstring(folder / qstring_to_path(initial_name))});
+std::optional<std::filesystem::path>
+ScriptedPrompts::save_file(QWidget*, const QString& title, const std::filesystem::path& folder,
+                           const QString& initial_name, const QString&,
+                           const std::vector<FileType>& types) {
+    calls_.push_back({Kind::SaveFile, title,
+                      path_to_qstring(folder / qstring_to_path(initial_name)), 0, 0, 0,
+                      type_texts(types)});
     return next_as<std::filesystem::path>();
 }
 

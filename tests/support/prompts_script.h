@@ -33,6 +33,8 @@ public:
         int value = 0;
         int minimum = 0;
         int maximum = 0;
+        // A file dialog's types, each as "name (pattern)".
+        QStringList file_types = {};
     };
 
     struct Cancel {};
