@@ -34,7 +34,13 @@ std::optional<std::int64_t> number_in(const Json& object, const char* key) {
         return it->get<std::int64_t>();
     }
     if (it->is_number_float()) {
-        return static_cast<std::int64_t>(it->get<double>());
+        // Only a value inside the whole-number range converts; beyond it the conversion is
+        // undefined, and such a number is none anyway.
+        const double value = it->get<double>();
+        if (!(value > -9.2e18 && value < 9.2e18)) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(value);
     }
     if (it->is_string()) {
         bool ok = false;

@@ -134,6 +134,16 @@ TEST(StartGroupEntry, StoredArraysReadBackUnchangedAndUnreadableOnesAreRefused) 
               QStringLiteral("[{\"name\": \"Ана\", \"card_uid\": \"C1\", \"age_group\": \"3\", "
                              "\"extra\": 1}]"));
 
+    // Numbers beyond any whole number a group can show read as none, never as a wrapped value.
+    const StartGroupEntries huge = parse_participants(
+        DbValue(QStringLiteral("[{\"card_uid\": \"C2\", \"age_group\": 1e300, "
+                               "\"start_number\": -1e300}, {\"card_uid\": \"C3\", "
+                               "\"start_number\": 12.0}]")));
+    ASSERT_EQ(huge.size(), 2u);
+    EXPECT_EQ(huge[0].age_group, 0);
+    EXPECT_FALSE(huge[0].start_number.has_value());
+    EXPECT_EQ(huge[1].start_number, 12);
+
     EXPECT_TRUE(parse_participants(DbValue()).empty());
     EXPECT_TRUE(parse_participants(DbValue(QString())).empty());
     for (const char* unreadable : {"[{\"card_uid\": ", "{\"card_uid\": \"C1\"}", "[1, 2]", "x"}) {
