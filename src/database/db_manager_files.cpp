@@ -36,7 +36,9 @@ bool has_sqlite_header(const fs::path& file) {
 // The program makes only plain tables and indexes: a program table that is a view (or a virtual
 // table), or any trigger or view at all, would change what the program's own statements do.
 std::optional<QString> foreign_schema_part(SQLite::Database& db) {
-    SQLite::Statement kinds(db, "SELECT type, coalesce(sql, '') FROM sqlite_master WHERE name = ?");
+    // Names compare as SQLite compares them: "USERS" in the file is what "users" reaches.
+    SQLite::Statement kinds(
+        db, "SELECT type, coalesce(sql, '') FROM sqlite_master WHERE name = ? COLLATE NOCASE");
     for (const TableSchema& table : DbSchema::tables()) {
         kinds.reset();
         kinds.bind(1, table.name.toStdString());

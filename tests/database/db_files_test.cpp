@@ -197,6 +197,12 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
                               "DELETE FROM checkins WHERE id <> NEW.id; END");
     const fs::path extra_view =
         variant("extra_view.db", "CREATE VIEW everyone AS SELECT name FROM users");
+    // Table names are case-blind to SQLite: "USERS" is what the program's statements reach.
+    const fs::path virtual_users =
+        variant("virtual_users.db",
+                "ALTER TABLE users RENAME TO people; CREATE VIRTUAL TABLE USERS USING fts5(id, "
+                "card_uid, name, surname, family, gender, age_group, settlement, start_number, "
+                "registration_date)");
     const fs::path lacking = base / "lacking.db";
     fs::copy_file(config.DATABASE_PATH, lacking);
     SQLite::Database(lacking, SQLite::OPEN_READWRITE).exec("ALTER TABLE users DROP COLUMN family");
@@ -210,6 +216,7 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         {users_view, "users във файла не е таблица"},
         {wiping_trigger, "файлът съдържа тригер wipe"},
         {extra_view, "файлът съдържа изглед everyone"},
+        {virtual_users, "users във файла не е таблица"},
         {base / "missing.db", "файлът не е намерен"},
         {base.path(), "избраното е папка, а не файл"},
     };
