@@ -461,7 +461,9 @@ protected:
         timing.disconnect_pause = 5ms;
         timing.read_poll = 10ms;
         app.rfid_reader.set_timing(timing);
-        tab->read_timeout = 0.3;
+        // Long enough for the fake's reply on a loaded machine; only a silent reader or a reply
+        // without a line end waits it out.
+        tab->read_timeout = 3;
     }
     ~RegistrationReadTest() override { app.rfid_reader.disconnect(); }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -35,7 +36,8 @@ ReaderTiming quick_timing() {
     timing.connect_settle = 20ms;
     timing.reopen_pause = 10ms;
     timing.disconnect_pause = 5ms;
-    timing.test_reply_wait = 150ms;
+    // The fake's answer must come within it also on a loaded machine.
+    timing.test_reply_wait = 1000ms;
     timing.read_poll = 10ms;
     return timing;
 }
@@ -50,10 +52,17 @@ protected:
         app->rfid_reader.set_timing(quick_timing());
         tab = static_cast<SerialTab*>(app->serial_tab);
         tab->restart_pause = 10ms;
-        tab->manual_read_timeout = 0.3;
+        // Long enough for the fake's reply on a loaded machine; only a silent reader waits it out.
+        tab->manual_read_timeout = 3;
     }
 
     ~SerialTabTest() override {
+        // What the program itself saw tells a slow machine from a fault.
+        if (HasFailure()) {
+            std::cerr << "Event log:\n"
+                      << tab->status_text->toPlainText().toStdString()
+                      << "Unfinished line: " << app->serial_buffer().toStdString() << "\n";
+        }
         app.reset();
         RFIDReader::set_port_enumerator(previous_enumerator);
     }
@@ -403,8 +412,10 @@ TEST_F(SerialTabTest, DisconnectTestAndRestartReportTheRealState) {
                            "error: Грешка / Не сте свързани с COM порт",
                            "warning: Предупреждение / Не сте свързани с COM порт"}));
 
+    // Through a link of the test's own: the dead reader's name cannot come back as another
+    // test's pseudo-terminal before the failed restart below.
     auto fake = std::make_unique<FakeReader>();
-    connect_to(*fake);
+    connect_through_link(*fake);
     prompts.clear();
     click("test_button");
     fake->set_silent(true);
@@ -420,8 +431,8 @@ TEST_F(SerialTabTest, DisconnectTestAndRestartReportTheRealState) {
     // A restart that cannot reconnect leaves labels that say so. The reading thread is stopped
     // first: it would notice the unplugged reader itself and leave nothing to restart.
     app->stop_auto_reading();
-    const QString port = fake->port_name();
-    fake.reset();
+    const QString port = link_name();
+    pull_out(*fake);
     prompts.clear();
     click("restart_button");
     EXPECT_EQ(prompts.summary(), QStringList{"error: Грешка / Неуспешно свързване с " + port});

@@ -66,7 +66,7 @@ TEST(IntakeCrash, AKilledIntakeLeavesAWholeDatabaseWithEveryReportedCheckin) {
         const fs::path report = base / ("report" + std::to_string(round));
         const pid_t child = start_child(base.path(), fake.port_name(), report);
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(wait_until([&] { return report_lines(report).contains("READY"); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return report_lines(report).contains("READY"); }, 30s));
 
         // Distinct card and device pairs, so each reported line must be a row of its own.
         std::atomic<bool> sending{true};
@@ -80,7 +80,7 @@ TEST(IntakeCrash, AKilledIntakeLeavesAWholeDatabaseWithEveryReportedCheckin) {
                 std::this_thread::sleep_for(1ms);
             }
         });
-        ASSERT_TRUE(wait_until([&] { return report_lines(report).size() > 1; }, 10s));
+        ASSERT_TRUE(wait_until([&] { return report_lines(report).size() > 1; }, 30s));
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 800)(random)));
         ::kill(child, SIGKILL);

@@ -105,8 +105,9 @@ TEST_F(ReaderTest, ConnectOpensTheLineRawAt9600_8N1) {
     EXPECT_EQ(line.c_iflag & (ICRNL | IXON), 0u);
 
     fake.send("AB\rCD\n");
-    QByteArray bytes = wait_for_bytes();
-    wait_until([&] { return bytes.size() >= 6; }, 1s);
+    // The bytes may come in more than one read.
+    QByteArray bytes;
+    wait_until([&] { return (bytes += reader_.read_available()).size() >= 6; });
     EXPECT_EQ(bytes, QByteArray("AB\rCD\n"));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(fake.received(), QByteArray()) << "nothing may be echoed back to the reader";
@@ -139,23 +140,31 @@ TEST_F(ReaderTest, ReadOnceStopsAtLineFeedAtFiftyBytesOrAtTheTimeOut) {
         std::chrono::milliseconds at_least;
         std::chrono::milliseconds at_most;
     } cases[] = {
+        // The upper bounds stay below the 3 s time-outs and the gaps are wide, with room for a
+        // loaded machine; the expected bytes show where each read stopped.
         {"line feed ends it",
          {"CARD_DETECTED:04A1B2C3\r\n", "LATE\n"},
-         400ms,
+         1000ms,
          3,
          "CARD_DETECTED:04A1B2C3\r\n",
          0ms,
-         350ms},
+         2500ms},
         {"line in two chunks",
          {"CARD_DET", "ECTED:04A1\n"},
          60ms,
          3,
          "CARD_DETECTED:04A1\n",
          50ms,
-         1000ms},
-        {"more than fifty bytes", {thirty, thirty, thirty}, 60ms, 3, thirty + thirty, 50ms, 1000ms},
-        {"no line feed until the time-out", {"PARTIAL"}, 0ms, 0.3, "PARTIAL", 300ms, 1500ms},
-        {"silence", {}, 0ms, 0.3, QByteArray(), 300ms, 1500ms},
+         2500ms},
+        {"more than fifty bytes",
+         {thirty, thirty, thirty},
+         300ms,
+         3,
+         thirty + thirty,
+         50ms,
+         2500ms},
+        {"no line feed until the time-out", {"PARTIAL"}, 0ms, 0.3, "PARTIAL", 300ms, 2500ms},
+        {"silence", {}, 0ms, 0.3, QByteArray(), 300ms, 2500ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

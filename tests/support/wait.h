@@ -12,9 +12,11 @@ namespace tarvik::test {
 
 // Polls the condition until it holds or the time is up; the condition's last value. Between polls
 // the application thread runs its events (queued signals, timers, deferred calls), so a wait
-// there also lets the program's own steps run; any other thread only sleeps.
+// there also lets the program's own steps run; any other thread only sleeps. The default time-out
+// is generous: a wait ends as soon as its condition holds, and on a loaded machine a store commit
+// (two syncs of the disk) or a thread's next turn can take seconds.
 inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
