@@ -26,14 +26,21 @@ SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
         return result;
     }
     std::lock_guard guard(lock_);
-    if (connection && connection != connection_) {
+    // Bytes of an earlier connection can arrive after a later one's (the reading thread hands
+    // on what it read before a connect, when a one-shot read of the new connection came first):
+    // their lines stand alone and leave the current connection's unfinished line as it is.
+    LineAssembler earlier_connection;
+    LineAssembler* assembler = &assembler_;
+    if (connection && connection_ && *connection < *connection_) {
+        assembler = &earlier_connection;
+    } else if (connection && connection != connection_) {
         if (connection_) {
             assembler_.clear();
         }
         connection_ = connection;
     }
     try {
-        for (const QString& line : assembler_.append(raw_data)) {
+        for (const QString& line : assembler->append(raw_data)) {
             handle_line(line, result);
         }
     } catch (const std::exception& error) {

@@ -39,7 +39,8 @@ public:
 
     // Handles every line the bytes complete, in the order received. `connection` numbers the
     // reader connection the bytes came on: the first bytes of a new connection start a new
-    // line, so an unfinished line of an earlier connection never begins one of the next.
+    // line, so an unfinished line of an earlier connection never begins one of the next; bytes
+    // of an earlier connection that come after a later one's are handled on their own.
     Result process_serial_data(QByteArrayView raw_data,
                                std::optional<std::uint64_t> connection = std::nullopt);
     // Handles one complete line.

@@ -92,6 +92,14 @@ TEST_F(SerialIntakeTest, ANewConnectionStartsANewLine) {
     intake.process_serial_data("C:BBBB\nC:CC", 2);
     EXPECT_EQ(recorded, QStringList{"BBBB"});
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
+
+    // Bytes of connection 1 that the reading thread hands on only after a one-shot read of
+    // connection 2: their complete lines count, and connection 2's unfinished line stays whole.
+    intake.process_serial_data("C:DDDD\nC:EE", 1);
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD"}));
+    EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
+    intake.process_serial_data("CC\n", 2);
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD", "CCCC"}));
 }
 
 TEST_F(SerialIntakeTest, FailingLineIsSwallowedAndPrintedOnlyInDebugMode) {
