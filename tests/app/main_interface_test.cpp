@@ -102,6 +102,9 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
         // The card is shown before process_serial_data returns.
         ASSERT_FALSE(journal.entries.isEmpty());
         EXPECT_EQ(journal.entries.constFirst(), shown);
+        // The poll and the deferred hand-over are real timers, late on a loaded machine: wait
+        // for what is due, then a while longer for anything that should not come.
+        test::wait_until([&] { return handed() == c.handed; });
         pump_events();
         EXPECT_EQ(handed(), c.handed);
         EXPECT_EQ(app.card_usage_mode, c.mode_after);
@@ -114,10 +117,12 @@ TEST_F(MainInterfaceTest, QueuedCardsAreHandedOverOneByOneInOrder) {
     app.process_serial_data("CARD_DETECTED:AAAA1111\nCARD_DETECTED:BBBB2222\n");
     // The mode at the time of the poll decides where queued cards go.
     app.card_usage_mode = QStringLiteral("classification");
+    const QStringList expected = {"shown:AAAA1111:Карта прочетена",
+                                  "shown:BBBB2222:Карта прочетена", "classification:AAAA1111",
+                                  "classification:BBBB2222"};
+    test::wait_until([&] { return handed() == expected; });
     pump_events();
-    EXPECT_EQ(handed(),
-              (QStringList{"shown:AAAA1111:Карта прочетена", "shown:BBBB2222:Карта прочетена",
-                           "classification:AAAA1111", "classification:BBBB2222"}));
+    EXPECT_EQ(handed(), expected);
 }
 
 TEST_F(MainInterfaceTest, RecorderGuardsStoresAndDropsTheCacheEntry) {

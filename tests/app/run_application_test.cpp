@@ -89,6 +89,8 @@ TEST_F(RunApplicationTest, StartsAndClosesCleanly) {
     const QByteArray saved = read_table_config();
     EXPECT_TRUE(saved.contains("\"table_height\": 24")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"width\": 1010")) << saved.toStdString();
+    // A helper thread of the toolkit may take a moment to end on a loaded machine.
+    test::wait_until([&] { return thread_count() == threads_before; });
     EXPECT_EQ(thread_count(), threads_before);
 }
 
