@@ -17,6 +17,8 @@ public:
     virtual void refresh_users() {}
     // Leaves edit mode, so no participant id of earlier data can be written (after a restore).
     virtual void end_edit_mode() {}
+    // Closes the saved-list picker, whose list ids belong to earlier data (after a restore).
+    virtual void close_list_picker() {}
 };
 
 } // namespace tarvik

@@ -806,6 +806,19 @@ void RegistrationTab::load_user_list() {
     }
 }
 
+void RegistrationTab::close_list_picker() {
+    // Every picker opened, not only the last one: each loads by the ids it listed.
+    if (app.root != nullptr) {
+        for (QWidget* picker : app.root->findChildren<QWidget*>(QStringLiteral("list_picker"),
+                                                                Qt::FindDirectChildrenOnly)) {
+            picker->close();
+        }
+    }
+    if (!list_picker.isNull()) {
+        list_picker->close();
+    }
+}
+
 void RegistrationTab::load_selected_list() {
     load_list_from(list_picker, list_picker_box);
 }

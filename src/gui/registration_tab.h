@@ -42,6 +42,7 @@ public:
     void auto_fill_card_uid(const QString& card_uid) override;
     void refresh_users() override;
     void end_edit_mode() override;
+    void close_list_picker() override;
 
     // --- form and tables ----------------------------------------------------------------------
     // Without a UID the UID field's text, stripped (not upper-cased); empty leaves the panel empty.

@@ -824,6 +824,7 @@ void SettingsTab::restore_database() {
     }
     // Ids held by an open form or window belong to the replaced data.
     app.registration_tab->end_edit_mode();
+    app.registration_tab->close_list_picker();
     app.start_tab->close_edit_windows();
     app.card_sync_cache.clear();
     app.refresh_all_data();

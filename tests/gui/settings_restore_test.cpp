@@ -21,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <atomic>
@@ -236,6 +237,42 @@ TEST(SettingsRestoreWithRegistrationTest, SavingAFormLeftInEditModeCannotChangeA
     EXPECT_EQ(maria->value("id").to_int(), stored_id);
     EXPECT_EQ(maria->value("name").to_text(), "Мария");
     EXPECT_EQ(maria->value("gender").to_text(), "Жена");
+}
+
+// The list picker loads a list by its id; after a restore that id may name another list, so a
+// restore closes the picker.
+TEST(SettingsRestoreWithRegistrationTest, AnOpenListPickerClosesWithARestore) {
+    test::ScreenTestApp app;
+    auto* registration = new RegistrationTab(app.notebook, app);
+    app.put_page(AppInterface::RegistrationPageIndex, registration);
+    auto* settings = new SettingsTab(app.notebook, app);
+    app.put_page(AppInterface::SettingsPageIndex, settings);
+
+    ASSERT_TRUE(app.db.save_list("Пролет", "[]").ok);
+    const std::filesystem::path source = app.folder() / "other.db";
+    {
+        DatabaseManager other(app.config, source);
+        ASSERT_TRUE(other.save_list("Есен", "[]").ok);
+    }
+    // Two pickers open: both list ids of the replaced data.
+    QList<QPointer<QWidget>> pickers;
+    for (int i = 0; i < 2; ++i) {
+        for (QPushButton* button : registration->findChildren<QPushButton*>()) {
+            if (button->text() == "📖 Четене на списък") {
+                button->click();
+            }
+        }
+        ASSERT_FALSE(registration->list_picker.isNull());
+        pickers.append(registration->list_picker.data());
+    }
+
+    app.scripted().answer(source);
+    app.scripted().answer(true);
+    settings->findChild<QPushButton*>("restore_button")->click();
+    ASSERT_EQ(app.scripted().calls().back().text, "Базата данни е възстановена успешно!");
+    for (const QPointer<QWidget>& picker : pickers) {
+        EXPECT_TRUE(picker.isNull() || picker->isHidden());
+    }
 }
 
 // An open group window writes its group by id; a restore closes it.
