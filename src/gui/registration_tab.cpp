@@ -877,9 +877,13 @@ void RegistrationTab::export_users_txt() {
         // The whole list or nothing: an earlier file of that name stays until the new one is
         // complete.
         QSaveFile file(file_name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
-            !file.commit()) {
+        const QByteArray bytes = text.toUtf8();
+        // A write the disk cut short shows only at the flush; a commit without it would put the
+        // cut file in place of the earlier one.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+            file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
             const QString error = file.errorString();
+            file.cancelWriting();
             Console::print(QStringLiteral("Грешка при експорт: %1").arg(error));
             app.prompts.error(app.root, kError,
                               QStringLiteral("Грешка при експорт: %1").arg(error));

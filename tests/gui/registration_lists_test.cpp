@@ -1,4 +1,5 @@
 #include "registration_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
@@ -262,6 +263,20 @@ TEST_F(RegistrationListsTest, TheTxtListMatchesTheExpectedFile) {
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_TRUE(boxes[2].startsWith("error: Грешка / Грешка при експорт: "))
         << boxes[2].toStdString();
+
+    // A disk that fills up midway: the error, and the earlier file of that name stays whole.
+    store_user("AB12CD34", "Иван", "Петров", "2026-05-02 09:30:00", 7);
+    const std::string earlier = read_file(file);
+    prompts().answer(file);
+    {
+        const FileSizeLimit limit(300);
+        click("📄 Експорт в TXT");
+    }
+    const QStringList full = take_boxes();
+    ASSERT_EQ(full.size(), 2);
+    EXPECT_TRUE(full[1].startsWith("error: Грешка / Грешка при експорт: "))
+        << full[1].toStdString();
+    EXPECT_EQ(read_file(file), earlier);
 }
 
 } // namespace
