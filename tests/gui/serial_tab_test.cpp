@@ -206,7 +206,7 @@ TEST_F(SerialTabTest, CheckinsFromTheReaderBecomeRowsAndDetectionsAreShown) {
 
     // A line split across two reads is handled once.
     fake.send("CHECKIN_FULL:5EED0001:2:");
-    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(wait_until([&] { return app->serial_buffer() == "CHECKIN_FULL:5EED0001:2:"; }));
     fake.send("300:0:1:C\r\n");
     ASSERT_TRUE(wait_for_rows("5EED0001", 1));
 

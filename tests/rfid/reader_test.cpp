@@ -515,10 +515,11 @@ TEST_F(ReaderTest, TheOwnLoopSkipsACardItCannotHandle) {
 
 TEST_F(ReaderTest, DebugModeReportsEachChunkOfAOneShotRead) {
     FakeReader fake;
-    fake.set_reply("READ", {"CARD_", "DETECTED:04A1B2C3\n"}, 50ms);
+    // A gap wide enough that the two chunks stay two reads on a loaded machine.
+    fake.set_reply("READ", {"CARD_", "DETECTED:04A1B2C3\n"}, 1000ms);
     connect_fake(fake);
     reader_.set_debug_mode(true);
-    EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\n"));
+    EXPECT_EQ(reader_.read_once(5), QByteArray("CARD_DETECTED:04A1B2C3\n"));
     EXPECT_THAT(log_.messages(), Contains("📥 Прочетени 5 байта"));
     EXPECT_THAT(log_.messages(), Contains("📥 Прочетени 18 байта"));
 }
