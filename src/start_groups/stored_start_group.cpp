@@ -55,9 +55,7 @@ std::vector<StoredStartGroup> StoredStartGroup::from_list(const DbRows& rows) {
 QString unreadable_group_line(const StoredStartGroup& group) {
     return QStringLiteral("⚠️ Стартова група '%1' (ID %2): "
                           "списъкът с участници не може да бъде прочетен (%3)")
-        .arg(group.group_name)
-        .arg(group.id)
-        .arg(group.problem);
+        .arg(group.group_name, QString::number(group.id), group.problem);
 }
 
 } // namespace tarvik

@@ -1,4 +1,5 @@
 #include "start_groups/start_allocation.h"
+#include "start_groups/stored_start_group.h"
 #include "start_groups_fixture.h"
 #include "support/printers.h"
 
@@ -149,6 +150,17 @@ TEST(StartGroupEntry, StoredArraysReadBackUnchangedAndUnreadableOnesAreRefused) 
     for (const char* unreadable : {"[{\"card_uid\": ", "{\"card_uid\": \"C1\"}", "[1, 2]", "x"}) {
         EXPECT_THROW(parse_participants(DbValue(unreadable)), std::invalid_argument) << unreadable;
     }
+}
+
+TEST(StartGroupEntry, TheConsoleLineOfAnUnreadableGroupNamesItAsStored) {
+    const StoredStartGroup group =
+        StoredStartGroup::from_group_row(7, DbRow{{"group_name", "I%1"},
+                                                  {"start_time", "09:00:00"},
+                                                  {"control_start_time", "09:00"},
+                                                  {"participants", "x"}});
+    EXPECT_FALSE(group.readable);
+    const QString line = unreadable_group_line(group);
+    EXPECT_TRUE(line.contains("'I%1' (ID 7)")) << line.toStdString();
 }
 
 TEST_F(StartGroupStoreTest, AgeGenderLabelsComeFromControlTimesOrTheAgeNumber) {
