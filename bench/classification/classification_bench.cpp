@@ -9,6 +9,7 @@
 #include "classification/classification_run.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,9 @@
 #endif
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 namespace fs = std::filesystem;
@@ -183,18 +187,6 @@ BENCHMARK(BM_EngineOnly)->Apply(configure);
 BENCHMARK(BM_RunOverall)->Apply(configure);
 BENCHMARK(BM_RunBySettlement)->Apply(configure);
 
-double milliseconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The target figures come from paired rounds: each round times the plain read and the run at
 // 10,000 and ten runs at 1,000 back to back, in turning order, so all three see the same load of
 // the shared machine; the figures are the medians of the rounds' own ratios.
@@ -238,14 +230,14 @@ void print_paired_figures(const QString& mode, const char* label) {
         // participants as one run at 10,000.
         growths.push_back(run / small_total);
     }
-    const double ratio = median_of(ratios);
-    const double growth = median_of(growths);
+    const double ratio = median(ratios);
+    const double growth = median(growths);
     std::printf("%-20s run %8.2f ms, read only %8.2f ms, ratio %.2f (target at most 2.0: %s); "
                 "per participant %.1f us at %d, %.1f us at %d, growth %.2f (target at most 1.2: "
                 "%s)\n",
-                label, median_of(run_times), median_of(read_times), ratio,
-                ratio <= 2.0 ? "met" : "NOT met", median_of(small_times) * 1000.0 / kSmall, kSmall,
-                median_of(run_times) * 1000.0 / kLarge, kLarge, growth,
+                label, median(run_times), median(read_times), ratio,
+                ratio <= 2.0 ? "met" : "NOT met", median(small_times) * 1000.0 / kSmall, kSmall,
+                median(run_times) * 1000.0 / kLarge, kLarge, growth,
                 growth <= 1.2 ? "met" : "NOT met");
 }
 

@@ -19,6 +19,7 @@
 #include "gui/deferred_calls.h"
 #include "gui/prompts.h"
 #include "gui/results_table_model.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QApplication>
@@ -35,6 +36,9 @@
 #include <vector>
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 
@@ -171,18 +175,6 @@ struct Event {
     ClassificationRun run{*db};
     ClassificationRequest request;
 };
-
-double milliseconds_of(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void print_figures(Event& large, Event& small, const QString& mode, const char* label) {
     large.choose_mode(mode);

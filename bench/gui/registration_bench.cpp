@@ -29,6 +29,7 @@
 #include "gui/registration_tab.h"
 #include "gui/screen_factory.h"
 #include "gui/users_table_model.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QApplication>
@@ -48,6 +49,9 @@
 #include <vector>
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 
@@ -94,18 +98,6 @@ void fill(DatabaseManager& db, int participants) {
         std::fprintf(stderr, "filling the store failed: %s\n", qUtf8Printable(filled.error));
         std::exit(1);
     }
-}
-
-double milliseconds_of(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The process's own peak resident memory. VmHWM starts anew at exec, where getrusage would

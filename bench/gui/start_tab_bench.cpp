@@ -14,6 +14,7 @@
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_participant.h"
 #include "start_groups/stored_start_group.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 
@@ -64,18 +68,6 @@ void fill(DatabaseManager& db) {
     }
     db.replace_participants(entries);
     run_auto_grouping(db, "09:00", 60);
-}
-
-double milliseconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -127,13 +119,12 @@ int main(int argc, char** argv) {
         refresh_times.push_back(shown);
         ratios.push_back(shown / base);
     }
-    const double ratio = median_of(ratios);
+    const double ratio = median(ratios);
     std::printf(
         "Start screen refresh, %d groups of 8, medians of %d paired rounds: refresh %.1f ms, "
         "read and parse %.1f ms, ratio %.2f (target at most 3: %s); %d table lines\n",
-        static_cast<int>(db.get_all_start_groups().size()), kRounds, median_of(refresh_times),
-        median_of(base_times), ratio, ratio <= 3.0 ? "met" : "NOT met",
-        tab->start_model->rowCount());
+        static_cast<int>(db.get_all_start_groups().size()), kRounds, median(refresh_times),
+        median(base_times), ratio, ratio <= 3.0 ? "met" : "NOT met", tab->start_model->rowCount());
     std::fflush(stdout);
     return 0;
 }

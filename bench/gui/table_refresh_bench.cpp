@@ -8,6 +8,7 @@
 #include "database/db_manager.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 
@@ -101,18 +105,6 @@ void fill(DatabaseManager& db) {
         user.start_number = n;
         db.add_user(user);
     }
-}
-
-double milliseconds_of(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

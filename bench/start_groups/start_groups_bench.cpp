@@ -8,6 +8,7 @@
 #include "database/db_manager.h"
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_participant.h"
+#include "support/paired_timing.h"
 #include "utils/console.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using tarvik::bench::median;
+using tarvik::bench::milliseconds_of;
 
 using namespace tarvik;
 namespace fs = std::filesystem;
@@ -74,18 +78,6 @@ struct Field {
     // The participant texts of the groups the grouping forms.
     std::vector<QString> texts;
 };
-
-double milliseconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Round {
     double grouping = 0;
@@ -140,17 +132,17 @@ int main(int argc, char** argv) {
         per_group_large.push_back(cost_large);
         growths.push_back(cost_large / cost_small);
     }
-    const double ratio_small = median_of(ratios_small);
-    const double ratio_large = median_of(ratios_large);
-    const double growth = median_of(growths);
+    const double ratio_small = median(ratios_small);
+    const double ratio_large = median(ratios_large);
+    const double growth = median(growths);
     std::printf("Automatic grouping, medians of %d paired rounds:\n", kRounds);
     std::printf("  %5d participants, %4zu groups: %.1f us per group, %.2f times the plain inserts "
                 "(target at most 1.3: %s)\n",
-                kSmall, small.texts.size(), median_of(per_group_small) * 1000.0, ratio_small,
+                kSmall, small.texts.size(), median(per_group_small) * 1000.0, ratio_small,
                 ratio_small <= 1.3 ? "met" : "NOT met");
     std::printf("  %5d participants, %4zu groups: %.1f us per group, %.2f times the plain inserts "
                 "(target at most 1.3: %s)\n",
-                kLarge, large.texts.size(), median_of(per_group_large) * 1000.0, ratio_large,
+                kLarge, large.texts.size(), median(per_group_large) * 1000.0, ratio_large,
                 ratio_large <= 1.3 ? "met" : "NOT met");
     std::printf("  cost per group at %d over that at %d: %.2f (target at most 1.2: %s)\n", kLarge,
                 kSmall, growth, growth <= 1.2 ? "met" : "NOT met");
