@@ -19,6 +19,7 @@
 #include "gui/deferred_calls.h"
 #include "gui/prompts.h"
 #include "gui/results_table_model.h"
+#include "support/bench_app.h"
 #include "support/paired_timing.h"
 #include "utils/console.h"
 
@@ -37,6 +38,7 @@
 
 namespace {
 
+using tarvik::bench::BenchApp;
 using tarvik::bench::median;
 using tarvik::bench::milliseconds_of;
 
@@ -76,19 +78,6 @@ public:
         return std::nullopt;
     }
     int boxes = 0;
-};
-
-class BenchApp final : public AppInterface {
-public:
-    BenchApp(QMainWindow* window, const Config& config, Prompts& prompts, DatabaseManager& db,
-             DeferredCalls& deferred)
-        : AppInterface(window, config, prompts, db, deferred, system_clock()) {}
-    QStringList process_serial_data(const QByteArray&) override { return {}; }
-    void refresh_all_data() override {}
-    void drop_sync_cache_entry(const QString& card_uid) override {
-        card_sync_cache.erase(card_uid);
-    }
-    QString current_card_uid() const override { return {}; }
 };
 
 // One event with its store and its screen, shown offscreen.

@@ -29,6 +29,7 @@
 #include "gui/registration_tab.h"
 #include "gui/screen_factory.h"
 #include "gui/users_table_model.h"
+#include "support/bench_app.h"
 #include "support/paired_timing.h"
 #include "utils/console.h"
 
@@ -50,6 +51,7 @@
 
 namespace {
 
+using tarvik::bench::BenchApp;
 using tarvik::bench::median;
 using tarvik::bench::milliseconds_of;
 
@@ -58,20 +60,6 @@ using namespace tarvik;
 constexpr int kRounds = 15;
 constexpr int kStartRuns = 9;
 constexpr int kStartParticipants = 10000;
-
-// What the screen needs of the application, without the shell.
-class BenchApp : public AppInterface {
-public:
-    BenchApp(QMainWindow* window, const Config& config, Prompts& prompts, DatabaseManager& db,
-             DeferredCalls& deferred)
-        : AppInterface(window, config, prompts, db, deferred, system_clock()) {}
-    QStringList process_serial_data(const QByteArray&) override { return {}; }
-    void refresh_all_data() override {}
-    void drop_sync_cache_entry(const QString& card_uid) override {
-        card_sync_cache.erase(card_uid);
-    }
-    QString current_card_uid() const override { return {}; }
-};
 
 // Participants as a saved list would bring them: one transaction for all.
 void fill(DatabaseManager& db, int participants) {

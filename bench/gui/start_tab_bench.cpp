@@ -14,6 +14,7 @@
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_participant.h"
 #include "start_groups/stored_start_group.h"
+#include "support/bench_app.h"
 #include "support/paired_timing.h"
 #include "utils/console.h"
 
@@ -29,6 +30,7 @@
 
 namespace {
 
+using tarvik::bench::BenchApp;
 using tarvik::bench::median;
 using tarvik::bench::milliseconds_of;
 
@@ -36,20 +38,6 @@ using namespace tarvik;
 
 constexpr int kParticipants = 10000;
 constexpr int kRounds = 9;
-
-// What the screen needs of the application, without the shell.
-class BenchApp : public AppInterface {
-public:
-    BenchApp(QMainWindow* window, const Config& config, Prompts& prompts, DatabaseManager& db,
-             DeferredCalls& deferred)
-        : AppInterface(window, config, prompts, db, deferred, system_clock()) {}
-    QStringList process_serial_data(const QByteArray&) override { return {}; }
-    void refresh_all_data() override {}
-    void drop_sync_cache_entry(const QString& card_uid) override {
-        card_sync_cache.erase(card_uid);
-    }
-    QString current_card_uid() const override { return {}; }
-};
 
 // 10,000 participants whose ages run 1 to 12, grouped once: 1,250 groups of 8.
 void fill(DatabaseManager& db) {
