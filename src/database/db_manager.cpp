@@ -249,6 +249,20 @@ DbRows DatabaseManager::fetch_all_logged(const std::string& sql, const QueryPara
     return run_logged(sql, params, Mode::All).rows;
 }
 
+ReadResult<DbRows> DatabaseManager::fetch_all_checked(const std::string& sql,
+                                                      const QueryParams& params) {
+    QueryResult result = run_logged(sql, params, Mode::All);
+    return result.ok ? ReadResult<DbRows>::success(std::move(result.rows))
+                     : ReadResult<DbRows>::failure(result.error);
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::fetch_one_checked(const std::string& sql,
+                                                                    const QueryParams& params) {
+    QueryResult result = run_logged(sql, params, Mode::One);
+    return result.ok ? ReadResult<std::optional<DbRow>>::success(std::move(result.row))
+                     : ReadResult<std::optional<DbRow>>::failure(result.error);
+}
+
 std::optional<DbRow> DatabaseManager::fetch_one_logged(const std::string& sql,
                                                        const QueryParams& params) {
     return run_logged(sql, params, Mode::One).row;

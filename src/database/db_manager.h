@@ -4,6 +4,7 @@
 #include "database/database_error.h"
 #include "database/db_row.h"
 #include "database/models.h"
+#include "database/read_result.h"
 #include "database/write_result.h"
 #include "rfid/card_info.h"
 #include "utils/clock.h"
@@ -118,6 +119,11 @@ public:
     std::optional<DbRow> get_user_by_card(const QString& card_uid);
     // Newest registration first.
     DbRows get_all_users();
+    // The same reads, checked: a failure carries the database's error text (the console line
+    // is printed as by the reads above), so a caller never takes it for "no such participant"
+    // or "no participants".
+    ReadResult<std::optional<DbRow>> read_user_by_card(const QString& card_uid);
+    ReadResult<DbRows> read_all_users();
     // Each settlement of the registered participants once, in no particular order (the
     // participants' settlement column alone, so a big field is not read whole for it).
     QStringList get_registered_settlements();
@@ -144,6 +150,9 @@ public:
     // The card's check-ins by time_in_seconds; a route option of 0 or none gives all options.
     DbRows get_checkins_by_card(const QString& card_uid,
                                 std::optional<int> route_option = std::nullopt);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_checkins_by_card(const QString& card_uid,
+                                             std::optional<int> route_option = std::nullopt);
     DbRows get_checkins_for_route(const QString& card_uid, int route_option);
     // Every check-in of a route option, for the classification run: the same sixteen columns
     // in the same order as get_checkins_for_route (card_uid at position 1), ordered by
@@ -221,6 +230,8 @@ public:
     // Maps (id, group_name, start_time, participants, created_at) with created_at as the text
     // "dd.mm.YYYY HH:MM", ordered by that text descending, then by id.
     DbRows get_all_start_groups();
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_all_start_groups();
     // Row (group_name, start_time, control_start_time, participants).
     std::optional<DbRow> get_start_group(std::int64_t group_id);
     // Moves participants into a start group in one transaction, so that a participant is never
@@ -276,6 +287,9 @@ private:
     // Runs a statement and turns an error into the generic console line.
     QueryResult run_logged(const std::string& sql, const QueryParams& params, Mode mode);
     DbRows fetch_all_logged(const std::string& sql, const QueryParams& params = {});
+    ReadResult<DbRows> fetch_all_checked(const std::string& sql, const QueryParams& params = {});
+    ReadResult<std::optional<DbRow>> fetch_one_checked(const std::string& sql,
+                                                       const QueryParams& params);
     std::optional<DbRow> fetch_one_logged(const std::string& sql, const QueryParams& params);
     WriteResult write_logged(const std::string& sql, const QueryParams& params);
     WriteResult insert_logged(const std::string& sql, const QueryParams& params);

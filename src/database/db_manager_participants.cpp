@@ -120,15 +120,23 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
 }
 
 std::optional<DbRow> DatabaseManager::get_user_by_card(const QString& card_uid) {
-    std::lock_guard lock(mutex_);
-    return fetch_one_logged("SELECT " + kUserColumns + " FROM users WHERE card_uid = ?",
-                            {card_uid});
+    return read_user_by_card(card_uid).value;
 }
 
 DbRows DatabaseManager::get_all_users() {
+    return read_all_users().value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::read_user_by_card(const QString& card_uid) {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT " + kUserColumns +
-                            " FROM users ORDER BY registration_date DESC, id");
+    return fetch_one_checked("SELECT " + kUserColumns + " FROM users WHERE card_uid = ?",
+                             {card_uid});
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_users() {
+    std::lock_guard lock(mutex_);
+    return fetch_all_checked("SELECT " + kUserColumns +
+                             " FROM users ORDER BY registration_date DESC, id");
 }
 
 QStringList DatabaseManager::get_registered_settlements() {
@@ -235,17 +243,22 @@ void DatabaseManager::save_checkin_steps(const QString& card_uid, std::int64_t d
 }
 
 DbRows DatabaseManager::get_checkins_by_card(const QString& card_uid, std::optional<int> option) {
+    return read_checkins_by_card(card_uid, option).value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_checkins_by_card(const QString& card_uid,
+                                                          std::optional<int> option) {
     std::lock_guard lock(mutex_);
     if (!option || *option == 0) {
-        return fetch_all_logged(
+        return fetch_all_checked(
             "SELECT " + kCheckinColumns +
                 " FROM checkins WHERE card_uid = ? ORDER BY time_in_seconds, id",
             {card_uid});
     }
-    return fetch_all_logged("SELECT " + kCheckinColumns +
-                                " FROM checkins WHERE card_uid = ? AND route_option = ? "
-                                "ORDER BY time_in_seconds, id",
-                            {card_uid, *option});
+    return fetch_all_checked("SELECT " + kCheckinColumns +
+                                 " FROM checkins WHERE card_uid = ? AND route_option = ? "
+                                 "ORDER BY time_in_seconds, id",
+                             {card_uid, *option});
 }
 
 DbRows DatabaseManager::get_checkins_for_route(const QString& card_uid, int option) {

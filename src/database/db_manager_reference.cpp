@@ -183,12 +183,16 @@ WriteResult DatabaseManager::delete_start_group(std::int64_t group_id) {
 }
 
 DbRows DatabaseManager::get_all_start_groups() {
+    return read_all_start_groups().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_start_groups() {
     std::lock_guard lock(mutex_);
     // ORDER BY created_at names the formatted column, so the order is that of the
     // dd.mm.YYYY text, as the start-group screens expect.
-    return fetch_all_logged("SELECT id, group_name, start_time, participants, "
-                            "strftime('%d.%m.%Y %H:%M', created_at) AS created_at "
-                            "FROM start_groups ORDER BY created_at DESC, id");
+    return fetch_all_checked("SELECT id, group_name, start_time, participants, "
+                             "strftime('%d.%m.%Y %H:%M', created_at) AS created_at "
+                             "FROM start_groups ORDER BY created_at DESC, id");
 }
 
 std::optional<DbRow> DatabaseManager::get_start_group(std::int64_t group_id) {

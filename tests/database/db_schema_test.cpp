@@ -147,6 +147,39 @@ TEST_F(StoreTest, AClosedStoreGivesEmptyResultsAndWorksAgainAfterReconnect) {
     EXPECT_EQ(db->get_all_users().size(), 1u);
 }
 
+// The checked reads tell "nothing stored" from "could not read": an empty table is a success
+// with nothing in it, a dropped table or a closed store a failure with the database's text.
+TEST_F(StoreTest, CheckedReadsTellAFailedReadFromAnEmptyOne) {
+    ASSERT_TRUE(db->read_all_users().ok);
+    EXPECT_TRUE(db->read_all_users().value.empty());
+    const auto no_card = db->read_user_by_card("AA");
+    ASSERT_TRUE(no_card.ok);
+    EXPECT_FALSE(no_card.value.has_value());
+    EXPECT_TRUE(db->read_all_start_groups().ok);
+    EXPECT_TRUE(db->read_checkins_by_card("AA").ok);
+
+    ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
+    ASSERT_TRUE(db->save_checkin("AA", 1, 5, CardInfo{}).ok);
+    EXPECT_EQ(db->read_all_users().value.size(), 1u);
+    EXPECT_TRUE(db->read_user_by_card("AA").value.has_value());
+    EXPECT_EQ(db->read_checkins_by_card("AA", 1).value.size(), 1u);
+
+    exec_directly("DROP TABLE users");
+    exec_directly("DROP TABLE start_groups");
+    db->reconnect();
+    const auto users = db->read_all_users();
+    EXPECT_FALSE(users.ok);
+    EXPECT_TRUE(users.error.contains("no such table: users")) << users.error.toStdString();
+    EXPECT_FALSE(db->read_user_by_card("AA").ok);
+    EXPECT_FALSE(db->read_all_start_groups().ok);
+    EXPECT_TRUE(console.contains("Грешка при изпълнение на заявка: no such table: users"));
+
+    db->close();
+    const auto checkins = db->read_checkins_by_card("AA");
+    EXPECT_FALSE(checkins.ok);
+    EXPECT_EQ(checkins.error, "Cannot operate on a closed database.");
+}
+
 TEST_F(StoreTest, TheQueryRunnerReportsErrorsAndRefusesASecondStatement) {
     ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
     const QueryResult duplicate = db->execute_safe_query(
