@@ -2,6 +2,8 @@
 #include "store_fixture.h"
 #include "support/printers.h"
 
+#include <SQLiteCpp/Transaction.h>
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -127,6 +129,46 @@ TEST_F(StoreTest, ACountThatFailsEndsTheStatisticsThere) {
 
 class RestoreTest : public StoreTest {
 protected:
+    // A copy of the database whose schema and columns read as they should, with one leaf page
+    // of the users table overwritten: only a check of the table pages themselves finds it.
+    fs::path copy_with_a_damaged_users_page(const fs::path& copy) const {
+        fs::copy_file(config.DATABASE_PATH, copy);
+        std::int64_t page_size = 0;
+        std::int64_t root = 0;
+        {
+            SQLite::Database file(copy, SQLite::OPEN_READWRITE);
+            SQLite::Transaction transaction(file);
+            SQLite::Statement insert(file, "INSERT INTO users (card_uid, name) VALUES (?, ?)");
+            for (int i = 0; i < 300; ++i) {
+                insert.reset();
+                insert.bind(1, "CARD" + std::to_string(i));
+                insert.bind(2, std::string(60, 'n'));
+                insert.exec();
+            }
+            transaction.commit();
+            page_size = file.execAndGet("PRAGMA page_size").getInt64();
+            root = file.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'users'")
+                       .getInt64();
+        }
+        std::fstream bytes(copy, std::ios::in | std::ios::out | std::ios::binary);
+        const auto page_header = [&](std::int64_t page) {
+            std::array<unsigned char, 12> header{};
+            bytes.seekg((page - 1) * page_size);
+            bytes.read(reinterpret_cast<char*>(header.data()), header.size());
+            return header;
+        };
+        // Several pages of rows: the root is an interior page (0x05), and the child its header
+        // names last is a leaf (0x0d).
+        const auto root_header = page_header(root);
+        EXPECT_EQ(root_header[0], 0x05);
+        const std::int64_t leaf = (std::int64_t{root_header[8]} << 24) | (root_header[9] << 16) |
+                                  (root_header[10] << 8) | root_header[11];
+        EXPECT_EQ(page_header(leaf)[0], 0x0d);
+        bytes.seekp((leaf - 1) * page_size);
+        bytes << std::string(static_cast<std::size_t>(page_size / 2), '\xff');
+        return copy;
+    }
+
     // An archive holding one participant, the live database then changed.
     fs::path archive_with_one_participant() {
         EXPECT_TRUE(db->add_user(User("OLD", "Стар")).ok);
@@ -207,11 +249,14 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
     fs::copy_file(config.DATABASE_PATH, lacking);
     SQLite::Database(lacking, SQLite::OPEN_READWRITE).exec("ALTER TABLE users DROP COLUMN family");
 
+    const fs::path damaged_page = copy_with_a_damaged_users_page(base / "damaged_page.db");
+
     const std::string before = bytes_of(config.DATABASE_PATH);
     const std::vector<std::pair<fs::path, QString>> cases = {
         {text, "файлът не е база данни на SQLite"},
         {foreign, "във файла липсва таблицата users"},
         {broken, "файл"},
+        {damaged_page, "файлът е повреден: "},
         {lacking, "в таблицата users липсва колоната family"},
         {users_view, "users във файла не е таблица"},
         {wiping_trigger, "файлът съдържа тригер wipe"},
