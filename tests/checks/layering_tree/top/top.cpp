@@ -2,4 +2,5 @@
 
 #include "absent/not_here.h"
 
+#include <low/low.h>
 #include <vector>

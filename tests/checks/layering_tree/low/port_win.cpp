@@ -1,0 +1,3 @@
+#include "port_win.h"
+
+#include "high/high.h"
