@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <variant>
 
 class QComboBox;
 class QLineEdit;
@@ -115,6 +116,12 @@ private:
     void write_user(const RegistrationValues& values);
     void show_custom_settlement(bool shown);
     void load_list_from(const QPointer<QWidget>& picker, const QPointer<QListWidget>& box);
+    // The list's entries, or why it cannot be loaded.
+    std::variant<DbRows, QString> saved_list_entries(std::int64_t list_id);
+    // True when nobody is stored or the operator agrees to replace the participants.
+    bool confirm_replacing_participants();
+    // The console line and the error box of a failed operation.
+    void show_error(const QString& text);
     void select_text(QComboBox* combo, const QString& text);
     void log_to_serial_tab(const QString& message);
 };
