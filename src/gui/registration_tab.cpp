@@ -371,6 +371,7 @@ void RegistrationTab::clear_registration_form() {
 void RegistrationTab::end_edit_mode() {
     edit_mode = false;
     current_edit_id.reset();
+    current_edit_card.reset();
 }
 
 void RegistrationTab::new_registration() {
@@ -575,6 +576,7 @@ void RegistrationTab::edit_user(int row) {
         line_entry(kUid)->setText(card_uid);
         edit_mode = true;
         current_edit_id = (*user)[QStringLiteral("id")].to_int();
+        current_edit_card = (*user)[QStringLiteral("card_uid")].to_text();
         refresh_reg_checkins(card_uid);
         app.prompts.information(app.root, kInfo,
                                 QStringLiteral("Режим на редактиране на потребител: %1 %2")
@@ -653,8 +655,12 @@ void RegistrationTab::auto_fill_card_uid(const QString& card_uid) {
 
 void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
     try {
-        // The form now belongs to the captured card: whatever was being edited is left alone.
-        end_edit_mode();
+        // The form now belongs to the captured card: whatever else was being edited is left
+        // alone. The edited participant's own card, compared as the lookup compares it, keeps
+        // the editing: the card cannot change, and its fields are refilled from the store.
+        if (card_uid != current_edit_card) {
+            end_edit_mode();
+        }
         line_entry(kUid)->setText(card_uid);
         if (!is_hex_text(card_uid)) {
             log_to_serial_tab(

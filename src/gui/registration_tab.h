@@ -31,8 +31,8 @@ class UsersTableModel;
 //
 // The form is in one of two modes: a new registration (a save inserts the card in the UID field)
 // or editing (`edit_mode` with `current_edit_id`: a save updates that participant, never its
-// card). A captured card always ends editing, so it can never overwrite the participant being
-// edited.
+// card). A captured card ends editing, so it can never overwrite the participant being edited;
+// only the edited participant's own card keeps it.
 class RegistrationTab : public RegistrationPage {
     Q_OBJECT
 public:
@@ -91,6 +91,8 @@ public:
     std::map<QString, QWidget*> reg_entries;
     bool edit_mode = false;
     std::optional<std::int64_t> current_edit_id;
+    // The edited participant's card as stored.
+    std::optional<QString> current_edit_card;
     QWidget* custom_settlement_frame = nullptr;
     QLineEdit* custom_settlement_entry = nullptr;
     TableView* user_tree = nullptr;
