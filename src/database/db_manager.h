@@ -41,6 +41,12 @@ struct QueryResult {
     explicit operator bool() const { return ok; }
 };
 
+// The participants stored and the check-ins of their cards.
+struct ParticipantCounts {
+    std::int64_t participants = 0;
+    std::int64_t checkins = 0;
+};
+
 // The store: the one owner of the connection to the SQLite database file.
 //
 // Thread safety: every public operation holds the store's lock from its first statement to its
@@ -259,6 +265,9 @@ public:
     // absent surname gives "", other absent keys null; a registration_date text not of the form
     // YYYY-MM-DD HH:MM:SS becomes the current local time in that form.
     WriteResult replace_participants(const DbRows& entries);
+    // What replace_participants would delete, counted in one read: the participants and the
+    // check-ins of their cards (every route option).
+    ReadResult<ParticipantCounts> count_participants_and_checkins();
 
     // --- whole database -----------------------------------------------------------------------
     // Copies the database file to ARCHIVES_DIR/rfid_database_{YYYYmmdd_HHMMSS}.db (local time),

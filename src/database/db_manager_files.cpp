@@ -5,6 +5,7 @@
 #include "utils/console.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -109,14 +110,25 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
     }
 }
 
+// The text's form and a real calendar date and time of day. No time zone takes part: a time
+// that the local clock skips when it springs forward is still a real registration time.
+bool reads_as_stored_timestamp(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const auto part = [&match](int index) { return match.captured(index).toInt(); };
+    return QDate(part(1), part(2), part(3)).isValid() && QTime(part(4), part(5), part(6)).isValid();
+}
+
 DbValue registration_date_of(const DbRow& entry, const QString& now) {
     const DbValue date = entry.value(QStringLiteral("registration_date"));
     if (date.is_null()) {
         return date;
     }
-    const QDateTime parsed =
-        QDateTime::fromString(date.to_text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return parsed.isValid() ? date : DbValue(now);
+    return reads_as_stored_timestamp(date.to_text()) ? date : DbValue(now);
 }
 
 } // namespace
@@ -247,6 +259,19 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
 }
 
 // --- saved-list load -------------------------------------------------------------------------
+
+ReadResult<ParticipantCounts> DatabaseManager::count_participants_and_checkins() {
+    std::lock_guard lock(mutex_);
+    const ReadResult<std::optional<DbRow>> read = fetch_one_checked(
+        "SELECT (SELECT COUNT(*) FROM users), "
+        "(SELECT COUNT(*) FROM checkins WHERE card_uid IN (SELECT card_uid FROM users))",
+        {});
+    if (!read) {
+        return ReadResult<ParticipantCounts>::failure(read.error);
+    }
+    return ReadResult<ParticipantCounts>::success(
+        {(*read.value)[0].to_int(), (*read.value)[1].to_int()});
+}
 
 WriteResult DatabaseManager::replace_participants(const DbRows& entries) {
     std::lock_guard lock(mutex_);

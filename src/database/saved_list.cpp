@@ -1,20 +1,22 @@
 #include "database/saved_list.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QSet>
+#include <QStringList>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace tarvik {
 
 namespace {
 
+using Json = nlohmann::json;
+
 const QStringList kTextKeys = {"card_uid", "name",       "surname",          "family",
                                "gender",   "settlement", "registration_date"};
-const QStringList kNumberKeys = {"id", "age_group", "start_number"};
 // Entries keep the users column order, whatever order the JSON object had.
 const QStringList kColumnOrder = {"id",           "card_uid",         "name",      "surname",
                                   "family",       "gender",           "age_group", "settlement",
@@ -24,68 +26,93 @@ const QStringList kColumnOrder = {"id",           "card_uid",         "name",   
     throw std::invalid_argument(text.toStdString());
 }
 
-bool is_whole_number(const QJsonValue& value) {
-    if (!value.isDouble()) {
-        return false;
+// Whole numbers are read as the integers they are written as, so every 64-bit number a saved
+// list holds comes back exactly; a written fraction still counts when it is whole and small
+// enough for a double to hold it exactly.
+std::optional<std::int64_t> whole_number(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(number);
     }
-    const double number = value.toDouble();
-    return std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.0e15;
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.0e15) {
+            return static_cast<std::int64_t>(number);
+        }
+    }
+    return std::nullopt;
 }
 
-DbValue checked_value(const QJsonObject& object, const QString& key, qsizetype entry) {
-    const QJsonValue value = object.value(key);
-    if (value.isNull()) {
+DbValue checked_value(const Json& value, const QString& key, std::size_t entry) {
+    if (value.is_null()) {
         return {};
     }
     if (kTextKeys.contains(key)) {
-        if (!value.isString()) {
+        if (!value.is_string()) {
             refuse(QStringLiteral("запис %1: полето %2 трябва да е текст").arg(entry).arg(key));
         }
-        return DbValue(value.toString());
+        return DbValue(QString::fromStdString(value.get_ref<const std::string&>()));
     }
-    if (!is_whole_number(value)) {
+    const std::optional<std::int64_t> number = whole_number(value);
+    if (!number) {
         refuse(QStringLiteral("запис %1: полето %2 трябва да е цяло число").arg(entry).arg(key));
     }
-    return DbValue(static_cast<std::int64_t>(value.toDouble()));
+    return DbValue(*number);
 }
 
-DbRow read_entry(const QJsonValue& item, qsizetype entry) {
-    if (!item.isObject()) {
+DbRow read_entry(const Json& item, std::size_t entry) {
+    if (!item.is_object()) {
         refuse(QStringLiteral("запис %1 не е JSON обект").arg(entry));
     }
-    const QJsonObject object = item.toObject();
-    const QJsonValue card = object.value(QStringLiteral("card_uid"));
-    if (!card.isString() || card.toString().isEmpty()) {
+    const auto card = item.find("card_uid");
+    if (card == item.end() || !card->is_string() || card->get_ref<const std::string&>().empty()) {
         refuse(QStringLiteral("запис %1 няма номер на карта (card_uid)").arg(entry));
     }
     DbRow row;
     for (const QString& key : kColumnOrder) {
-        if (object.contains(key)) {
-            row.set(key, checked_value(object, key, entry));
+        if (const auto found = item.find(key.toStdString()); found != item.end()) {
+            row.set(key, checked_value(*found, key, entry));
         }
     }
     return row;
 }
 
+Json parsed_json(const QString& list_data) {
+    const QByteArray bytes = list_data.toUtf8();
+    try {
+        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const Json::parse_error& error) {
+        // The library's own tag ("[json.exception.parse_error.101] ") tells the operator nothing.
+        std::string reason = error.what();
+        if (const auto tag_end = reason.find("] "); tag_end != std::string::npos) {
+            reason.erase(0, tag_end + 2);
+        }
+        refuse(
+            QStringLiteral("списъкът не е валиден JSON: %1").arg(QString::fromStdString(reason)));
+    }
+}
+
 } // namespace
 
 DbRows parse_saved_list(const QString& list_data) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(list_data.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        refuse(QStringLiteral("списъкът не е валиден JSON: %1").arg(error.errorString()));
-    }
-    if (!document.isArray()) {
+    const Json document = parsed_json(list_data);
+    if (!document.is_array()) {
         refuse(QStringLiteral("списъкът не е JSON масив"));
     }
     DbRows entries;
     QSet<QString> cards;
-    const QJsonArray items = document.array();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        DbRow row = read_entry(items.at(i), i + 1);
+    std::size_t entry = 0;
+    for (const Json& item : document) {
+        DbRow row = read_entry(item, ++entry);
         const QString card = row[QStringLiteral("card_uid")].to_text();
         if (cards.contains(card)) {
-            refuse(QStringLiteral("запис %1: картата %2 се повтаря").arg(i + 1).arg(card));
+            refuse(QStringLiteral("запис %1: картата %2 се повтаря").arg(entry).arg(card));
         }
         cards.insert(card);
         entries.push_back(std::move(row));

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
+#include <variant>
 
 namespace tarvik {
 
@@ -370,6 +371,7 @@ void RegistrationTab::clear_registration_form() {
 void RegistrationTab::end_edit_mode() {
     edit_mode = false;
     current_edit_id.reset();
+    current_edit_card.reset();
 }
 
 void RegistrationTab::new_registration() {
@@ -574,6 +576,7 @@ void RegistrationTab::edit_user(int row) {
         line_entry(kUid)->setText(card_uid);
         edit_mode = true;
         current_edit_id = (*user)[QStringLiteral("id")].to_int();
+        current_edit_card = (*user)[QStringLiteral("card_uid")].to_text();
         refresh_reg_checkins(card_uid);
         app.prompts.information(app.root, kInfo,
                                 QStringLiteral("Режим на редактиране на потребител: %1 %2")
@@ -628,6 +631,11 @@ void RegistrationTab::delete_selected_user() {
 
 // --- card capture ----------------------------------------------------------------------------
 
+void RegistrationTab::show_error(const QString& text) {
+    Console::print(text);
+    app.prompts.error(app.root, kError, text);
+}
+
 void RegistrationTab::log_to_serial_tab(const QString& message) {
     if (app.serial_tab != nullptr) {
         app.serial_tab->log_status(message);
@@ -647,21 +655,28 @@ void RegistrationTab::auto_fill_card_uid(const QString& card_uid) {
 
 void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
     try {
-        // The form now belongs to the captured card: whatever was being edited is left alone.
-        end_edit_mode();
+        // The form now belongs to the captured card: whatever else was being edited is left
+        // alone. The edited participant's own card, compared as the lookup compares it, keeps
+        // the editing: the card cannot change, and its fields are refilled from the store.
+        if (card_uid != current_edit_card) {
+            end_edit_mode();
+        }
         line_entry(kUid)->setText(card_uid);
         if (!is_hex_text(card_uid)) {
             log_to_serial_tab(
                 QStringLiteral("⚠️ Невалиден UID формат: %1").arg(card_uid));
             return;
         }
-        std::optional<DbRow> user;
-        try {
-            user = app.db.get_user_by_card(card_uid);
-        } catch (const std::exception& error) {
-            Console::print(
-                QStringLiteral("Грешка при търсене на потребител: %1").arg(error_text(error)));
+        // A failed lookup is not an unregistered card: the form is not prepared as for one.
+        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        if (!found) {
+            const QString text =
+                QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
+            log_to_serial_tab(QStringLiteral("❌ ") + text);
+            show_error(text);
+            return;
         }
+        const std::optional<DbRow>& user = found.value;
         if (user) {
             _fill_registration_form(*user);
             log_to_serial_tab(QStringLiteral("📋 Заредена карта: %1 %2")
@@ -741,23 +756,21 @@ void RegistrationTab::save_user_list() {
         if (!name || name->isEmpty()) {
             return;
         }
-        const WriteResult saved =
-            app.db.save_list(*name, participants_list_json(app.db.get_all_users()));
+        // A failed read is no empty table: nothing is stored for it.
+        const ReadResult<DbRows> users = app.db.read_all_users();
+        if (!users) {
+            show_error(QStringLiteral("Грешка при запазване на списъка: %1").arg(users.error));
+            return;
+        }
+        const WriteResult saved = app.db.save_list(*name, participants_list_json(users.value));
         if (!saved.ok) {
-            Console::print(QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
-            app.prompts.error(
-                app.root, kError,
-                QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
+            show_error(QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
             return;
         }
         app.prompts.information(app.root, kSuccess,
                                 QStringLiteral("Списъкът '%1' е запазен успешно!").arg(*name));
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
-        app.prompts.error(
-            app.root, kError,
-            QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
+        show_error(QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
     }
 }
 
@@ -833,19 +846,17 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
         app.prompts.warning(app.root, kWarning, QStringLiteral("Моля, изберете списък!"));
         return;
     }
-    const std::optional<QString> text = app.db.get_list_data(item->data(Qt::UserRole).toLongLong());
-    if (!text || text->isEmpty()) {
+    // The whole list is checked before anything changes; a refusal leaves the picker open.
+    const std::variant<DbRows, QString> entries =
+        saved_list_entries(item->data(Qt::UserRole).toLongLong());
+    if (const auto* reason = std::get_if<QString>(&entries)) {
+        show_error(QStringLiteral("Грешка при четене на списъка: %1").arg(*reason));
         return;
     }
-    DbRows entries;
-    try {
-        // The whole list is checked before anything changes.
-        entries = parse_saved_list(*text);
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при четене на списъка: %1").arg(error_text(error)));
+    if (!confirm_replacing_participants()) {
         return;
     }
-    const WriteResult replaced = app.db.replace_participants(entries);
+    const WriteResult replaced = app.db.replace_participants(std::get<DbRows>(entries));
     if (!replaced.ok) {
         app.prompts.error(
             app.root, kError,
@@ -860,6 +871,38 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
     app.prompts.information(app.root, kSuccess, QStringLiteral("Списъкът е зареден успешно!"));
 }
 
+std::variant<DbRows, QString> RegistrationTab::saved_list_entries(std::int64_t list_id) {
+    const std::optional<QString> text = app.db.get_list_data(list_id);
+    if (!text || text->isEmpty()) {
+        return QStringLiteral("списъкът е празен");
+    }
+    try {
+        return parse_saved_list(*text);
+    } catch (const std::exception& error) {
+        return error_text(error);
+    }
+}
+
+bool RegistrationTab::confirm_replacing_participants() {
+    const ReadResult<ParticipantCounts> counts = app.db.count_participants_and_checkins();
+    if (!counts) {
+        app.prompts.error(app.root, kError,
+                          QStringLiteral("Грешка при зареждане на списъка: %1").arg(counts.error));
+        return false;
+    }
+    // A load deletes every participant and their cards' check-ins: after a race that is its
+    // results, so it is never done without the operator's yes.
+    if (counts.value.participants == 0) {
+        return true;
+    }
+    return app.prompts.ask_yes_no(
+        app.root, QStringLiteral("Потвърждение"),
+        QStringLiteral("Зареждането на списъка ще изтрие всички %1 участници и %2 чеквания на "
+                       "техните карти. Продължаване?")
+            .arg(counts.value.participants)
+            .arg(counts.value.checkins));
+}
+
 void RegistrationTab::export_users_txt() {
     try {
         const std::optional<std::filesystem::path> path = app.prompts.save_file(
@@ -871,8 +914,14 @@ void RegistrationTab::export_users_txt() {
         if (!path) {
             return;
         }
+        // A failed read is no empty table: nothing is written for it.
+        const ReadResult<DbRows> users = app.db.read_all_users();
+        if (!users) {
+            show_error(QStringLiteral("Грешка при експорт: %1").arg(users.error));
+            return;
+        }
         const QString text = participants_txt(
-            app.db.get_all_users(), AgeLabels(app.db.get_all_control_times()), app.clock().now());
+            users.value, AgeLabels(app.db.get_all_control_times()), app.clock().now());
         const QString file_name = path_to_qstring(*path);
         // The whole list or nothing: an earlier file of that name stays until the new one is
         // complete.
@@ -884,18 +933,14 @@ void RegistrationTab::export_users_txt() {
             file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
             const QString error = file.errorString();
             file.cancelWriting();
-            Console::print(QStringLiteral("Грешка при експорт: %1").arg(error));
-            app.prompts.error(app.root, kError,
-                              QStringLiteral("Грешка при експорт: %1").arg(error));
+            show_error(QStringLiteral("Грешка при експорт: %1").arg(error));
             return;
         }
         app.prompts.information(
             app.root, kSuccess,
             QStringLiteral("Списъкът е експортиран във файл: %1").arg(file_name));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
-        app.prompts.error(app.root, kError,
-                          QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
+        show_error(QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
     }
 }
 

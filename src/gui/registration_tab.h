@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <variant>
 
 class QComboBox;
 class QLineEdit;
@@ -30,8 +31,8 @@ class UsersTableModel;
 //
 // The form is in one of two modes: a new registration (a save inserts the card in the UID field)
 // or editing (`edit_mode` with `current_edit_id`: a save updates that participant, never its
-// card). A captured card always ends editing, so it can never overwrite the participant being
-// edited.
+// card). A captured card ends editing, so it can never overwrite the participant being edited;
+// only the edited participant's own card keeps it.
 class RegistrationTab : public RegistrationPage {
     Q_OBJECT
 public:
@@ -90,6 +91,8 @@ public:
     std::map<QString, QWidget*> reg_entries;
     bool edit_mode = false;
     std::optional<std::int64_t> current_edit_id;
+    // The edited participant's card as stored.
+    std::optional<QString> current_edit_card;
     QWidget* custom_settlement_frame = nullptr;
     QLineEdit* custom_settlement_entry = nullptr;
     TableView* user_tree = nullptr;
@@ -115,6 +118,12 @@ private:
     void write_user(const RegistrationValues& values);
     void show_custom_settlement(bool shown);
     void load_list_from(const QPointer<QWidget>& picker, const QPointer<QListWidget>& box);
+    // The list's entries, or why it cannot be loaded.
+    std::variant<DbRows, QString> saved_list_entries(std::int64_t list_id);
+    // True when nobody is stored or the operator agrees to replace the participants.
+    bool confirm_replacing_participants();
+    // The console line and the error box of a failed operation.
+    void show_error(const QString& text);
     void select_text(QComboBox* combo, const QString& text);
     void log_to_serial_tab(const QString& message);
 };

@@ -343,7 +343,7 @@ void SerialTab::use_for_classification() {
     });
 }
 
-void SerialTab::write_card_text(const QString& card_uid) {
+bool SerialTab::write_card_text(const QString& card_uid) {
     // Each line goes in as soon as it is known, so what was written stays when a lookup fails.
     auto write = [this](const QString& line) {
         card_info_text->moveCursor(QTextCursor::End);
@@ -353,11 +353,20 @@ void SerialTab::write_card_text(const QString& card_uid) {
     write(QStringLiteral("Време: %1").arg(now_text("HH:mm:ss")));
     write(QStringLiteral("Дата: %1").arg(now_text("dd.MM.yyyy")));
     write(QString());
-    const std::optional<DbRow> user = app.db.get_user_by_card(card_uid);
+    // A failed lookup is not an unregistered card: the error takes the card's place.
+    const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+    if (!found) {
+        const QString text =
+            QStringLiteral("Грешка при показване на информация: %1").arg(found.error);
+        Console::print(text);
+        write(text);
+        return false;
+    }
+    const std::optional<DbRow>& user = found.value;
     if (!user) {
         write(QStringLiteral("⚠️ НОВА КАРТА - НЕРЕГИСТРИРАНА"));
         write(QStringLiteral("Може да я регистрирате в раздела 'Регистрация'"));
-        return;
+        return true;
     }
     const int age_group = static_cast<int>((*user)[QStringLiteral("age_group")].to_int());
     const QString gender = (*user)[QStringLiteral("gender")].to_text();
@@ -375,13 +384,15 @@ void SerialTab::write_card_text(const QString& card_uid) {
               .arg(control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group)));
     write(QString());
     write(QStringLiteral("Общо чеквания: %1").arg(app.db.get_checkins_by_card(card_uid).size()));
+    return true;
 }
 
 void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
     card_info_text->clear();
     try {
-        write_card_text(card_uid);
-        log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
+        if (write_card_text(card_uid)) {
+            log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
+        }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при показване на информация: %1")
                            .arg(QString::fromUtf8(error.what())));

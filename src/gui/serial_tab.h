@@ -57,7 +57,8 @@ private:
     QPushButton* add_button(const QString& text, const char* name, void (SerialTab::*action)());
     void show_disconnected();
     void set_mode_label(const QString& text, const char* colour);
-    void write_card_text(const QString& card_uid);
+    // False when the card's participant could not be read (the text then says so).
+    bool write_card_text(const QString& card_uid);
     QString now_text(const char* format) const;
 };
 

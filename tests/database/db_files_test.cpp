@@ -316,6 +316,9 @@ TEST(SavedList, ListsOfTheWrongShapeAreRefused) {
         "[{\"card_uid\": 12}]",
         "[{\"card_uid\": \"AA\", \"age_group\": \"3\"}]",
         "[{\"card_uid\": \"AA\", \"start_number\": 1.5}]",
+        // One past either end of the 64-bit range.
+        "[{\"card_uid\": \"AA\", \"start_number\": 9223372036854775808}]",
+        "[{\"card_uid\": \"AA\", \"start_number\": -9223372036854775809}]",
         "[{\"card_uid\": \"AA\", \"name\": 5}]",
         "[{\"card_uid\": \"AA\"}, {\"card_uid\": \"AA\"}]",
     };

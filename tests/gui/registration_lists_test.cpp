@@ -1,10 +1,14 @@
 #include "registration_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
+#include "support/time_zone.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace tarvik::test {
@@ -64,6 +68,16 @@ protected:
 
     void store_list(const QString& name, const QString& data) {
         ASSERT_TRUE(app.db.save_list(name, data).ok);
+    }
+
+    static QString question(int participants, int checkins) {
+        return QStringLiteral("yes/no: Потвърждение / Зареждането на списъка ще изтрие всички %1 "
+                              "участници и %2 чеквания на техните карти. Продължаване?")
+            .arg(participants)
+            .arg(checkins);
+    }
+    static QString refusal(const QString& reason) {
+        return "error: Грешка / Грешка при четене на списъка: " + reason;
     }
 };
 
@@ -131,8 +145,10 @@ TEST_F(RegistrationListsTest, LoadingAListGivesBackItsParticipantsInPlaceOfAllOt
     tab->edit_user(0);
     take_boxes();
 
+    prompts().answer(true);
     load_list_named("А");
-    EXPECT_EQ(take_boxes(), QStringList{"information: Успех / Списъкът е зареден успешно!"});
+    EXPECT_EQ(take_boxes(),
+              (QStringList{question(3, 2), "information: Успех / Списъкът е зареден успешно!"}));
     EXPECT_EQ(users_without_ids(), saved);
     EXPECT_TRUE(app.db.get_checkins_by_card("AB12CD34").empty());
     EXPECT_TRUE(app.db.get_checkins_by_card("CCCC0003").empty());
@@ -158,36 +174,42 @@ TEST_F(RegistrationListsTest, ABadListIsRefusedBeforeAnythingChanges) {
     tab->refresh_users();
     const DbRows before = app.db.get_all_users();
     store_checkin("AB12CD34", 1, 100);
+    // Each refusal is shown and printed, asks nothing and leaves the picker open.
     const struct {
         const char* name;
         const char* data;
+        const char* reason; // the start of it, for the JSON reader's own words
     } cases[] = {
-        {"не е JSON", "[{\"card_uid\": "},
-        {"обект", "{}"},
-        {"числа", "[1, 2]"},
-        {"повторена карта", R"([{"card_uid": "AA11"}, {"card_uid": "AA11"}])"},
-        {"число за име", R"([{"card_uid": "AA11", "name": 5}])"},
+        {"не е JSON", "[{\"card_uid\": ", "списъкът не е валиден JSON: "},
+        {"обект", "{}", "списъкът не е JSON масив"},
+        {"числа", "[1, 2]", "запис 1 не е JSON обект"},
+        {"повторена карта", R"([{"card_uid": "AA11"}, {"card_uid": "AA11"}])",
+         "запис 2: картата AA11 се повтаря"},
+        {"число за име", R"([{"card_uid": "AA11", "name": 5}])",
+         "запис 1: полето name трябва да е текст"},
+        {"празен текст", "", "списъкът е празен"},
     };
     for (const auto& c : cases) {
         store_list(c.name, c.data);
     }
+    // A list deleted while the picker shows it has no text either.
+    store_list("изтрит", "[]");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         console.clear();
         load_list_named(c.name);
-        EXPECT_TRUE(take_boxes().isEmpty());
-        EXPECT_TRUE(console.contains("Грешка при четене на списъка: "))
+        const QStringList boxes = take_boxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(refusal(c.reason))) << boxes[0].toStdString();
+        EXPECT_TRUE(console.contains(boxes[0].mid(QStringLiteral("error: Грешка / ").size())))
             << console.lines().join('\n').toStdString();
         EXPECT_TRUE(picker_open());
         EXPECT_EQ(app.db.get_all_users(), before);
         EXPECT_EQ(app.db.get_checkins_by_card("AB12CD34").size(), 1u);
     }
-
-    // An empty text is no list: nothing happens and the picker stays.
-    store_list("празен текст", "");
-    tab->list_picker->close();
-    load_list_named("празен текст");
-    EXPECT_TRUE(take_boxes().isEmpty());
+    app.db.execute_safe_query("DELETE FROM saved_lists WHERE list_name = 'изтрит'");
+    load_list_named("изтрит");
+    EXPECT_EQ(take_boxes(), QStringList{refusal("списъкът е празен")});
     EXPECT_TRUE(picker_open());
 
     load_list_named("");
@@ -199,11 +221,173 @@ TEST_F(RegistrationListsTest, ABadListIsRefusedBeforeAnythingChanges) {
     tab->list_picker->close();
     fail_writes("CREATE TRIGGER no_insert BEFORE INSERT ON users "
                 "BEGIN SELECT RAISE(ABORT, 'full'); END");
+    prompts().answer(true);
     load_list_named("добър");
-    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при зареждане на списъка: full"});
+    EXPECT_EQ(take_boxes(), (QStringList{question(2, 1), "error: Грешка / Грешка при зареждане "
+                                                         "на списъка: full"}));
     EXPECT_TRUE(picker_open());
     EXPECT_EQ(app.db.get_all_users(), before);
     EXPECT_EQ(app.db.get_checkins_by_card("AB12CD34").size(), 1u);
+}
+
+TEST_F(RegistrationListsTest, ALoadOverStoredParticipantsAsksFirst) {
+    store_two();
+    store_checkin("AB12CD34", 1, 100);
+    store_checkin("AB12CD34", 2, 200, "C", 2); // every route option goes
+    store_checkin("0000FFFF", 1, 100);
+    store_checkin("EEEE0005", 1, 100); // a card nobody holds stays
+    store_list("нов", R"([{"card_uid": "BEEF", "name": "Ана"}])");
+    const DbRows before = app.db.get_all_users();
+
+    // "No" changes nothing and keeps the picker.
+    prompts().answer(false);
+    load_list_named("нов");
+    EXPECT_EQ(take_boxes(), QStringList{question(2, 3)});
+    EXPECT_EQ(app.db.get_all_users(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checkins"), 4);
+    EXPECT_TRUE(picker_open());
+
+    prompts().answer(true);
+    load_list_named("нов");
+    EXPECT_EQ(take_boxes(),
+              (QStringList{question(2, 3), "information: Успех / Списъкът е зареден успешно!"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE card_uid = 'BEEF'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checkins"), 1);
+    EXPECT_FALSE(picker_open());
+
+    // Nobody stored: nothing to lose, nothing asked.
+    store_list("празен", "[]");
+    app.db.execute_safe_query("DELETE FROM users");
+    load_list_named("празен");
+    EXPECT_EQ(take_boxes(), QStringList{"information: Успех / Списъкът е зареден успешно!"});
+
+    // A count that cannot be read asks nothing and loads nothing.
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-02 08:05:09");
+    drop_table_behind_the_store(app.db, "checkins");
+    load_list_named("нов");
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при зареждане на списъка: no such "
+                                        "table: checkins"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE card_uid = 'AB12CD34'"), 1);
+    EXPECT_TRUE(picker_open());
+}
+
+// A registration date stays when it is a real date and time of day, whatever the local clock
+// does at that hour; only a text of another form or an impossible date becomes the load's time.
+TEST_F(RegistrationListsTest, ALoadKeepsEveryRealRegistrationDateInAnyTimeZone) {
+    const struct {
+        const char* date;
+        bool kept;
+    } dates[] = {
+        {"2025-03-30 03:30:00", true}, // the hour Sofia's clocks skip in spring
+        {"2025-10-26 03:30:00", true}, // the hour they pass twice in autumn
+        {"2024-02-29 23:59:59", true},  {"2025-02-29 10:00:00", false},
+        {"2025-03-30 24:00:00", false}, {"2025-03-30 03:60:00", false},
+        {"2025-3-30 03:30:00", false},  {"2025-03-30T03:30:00", false},
+        {"30.03.2025 03:30:00", false},
+    };
+    const QRegularExpression stamp_form("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$");
+    for (const char* zone : {"EET-2EEST,M3.5.0/3,M10.5.0/4", "UTC0"}) {
+        SCOPED_TRACE(zone);
+        const ScopedTimeZone in_zone(zone);
+        QStringList entries;
+        for (std::size_t i = 0; i < std::size(dates); ++i) {
+            entries.append(QStringLiteral(R"({"card_uid": "C%1", "registration_date": "%2"})")
+                               .arg(i)
+                               .arg(QString::fromLatin1(dates[i].date)));
+        }
+        store_list(zone, "[" + entries.join(", ") + "]");
+        app.db.execute_safe_query("DELETE FROM users");
+        load_list_named(zone);
+        ASSERT_EQ(take_boxes(), QStringList{"information: Успех / Списъкът е зареден успешно!"});
+        for (std::size_t i = 0; i < std::size(dates); ++i) {
+            SCOPED_TRACE(dates[i].date);
+            const QString stored = app.db.get_user_by_card(QStringLiteral("C%1").arg(i))
+                                       .value()["registration_date"]
+                                       .to_text();
+            if (dates[i].kept) {
+                EXPECT_EQ(stored, dates[i].date);
+            } else {
+                EXPECT_NE(stored, dates[i].date);
+                EXPECT_TRUE(stamp_form.match(stored).hasMatch()) << stored.toStdString();
+            }
+        }
+    }
+}
+
+// Every whole number the form takes comes back from a saved list as it was stored.
+TEST_F(RegistrationListsTest, StartNumbersAtEveryBoundaryComeBackFromASavedList) {
+    constexpr std::int64_t exact = std::int64_t{1} << 53; // a double's last exact whole number
+    const std::int64_t numbers[] = {
+        exact - 1,
+        exact,
+        exact + 1,
+        -exact + 1,
+        -exact,
+        -exact - 1,
+        8999999999999999,
+        9000000000000000,
+        -9000000000000000,
+        std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::min(),
+    };
+    int card = 0;
+    for (const std::int64_t number : numbers) {
+        fill(complete_form(QStringLiteral("AA%1").arg(++card, 4, 10, QLatin1Char('0'))));
+        type("Стартов номер:", QString::number(number));
+        click("💾 Запази");
+    }
+    ASSERT_EQ(count("SELECT COUNT(*) FROM users"), static_cast<std::int64_t>(std::size(numbers)));
+    const DbRows saved = users_without_ids();
+    save_list_named("граници");
+    take_boxes();
+
+    prompts().answer(true);
+    load_list_named("граници");
+    ASSERT_EQ(take_boxes(), (QStringList{question(static_cast<int>(std::size(numbers)), 0),
+                                         "information: Успех / Списъкът е зареден успешно!"}));
+    const DbRows loaded = users_without_ids();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved[i]["card_uid"].to_text().toStdString());
+        for (const QString& column : saved[i].columns()) {
+            EXPECT_EQ(loaded[i][column], saved[i][column]) << column.toStdString();
+        }
+    }
+}
+
+// A participants read that fails is never taken for an empty table: the operation says so and
+// stores, writes or claims nothing.
+TEST_F(RegistrationListsTest, AFailedParticipantsReadIsShownAndNeverTakenForNoParticipants) {
+    const TempFolder out;
+    const std::filesystem::path file = out / "списък.txt";
+    std::ofstream(file) << "earlier";
+    store_two();
+    drop_table_behind_the_store(app.db, "users");
+    const QString error = "no such table: users";
+
+    save_list_named("празен?");
+    EXPECT_EQ(take_boxes(),
+              (QStringList{"text: Запис на списък / Въведете име на списъка:",
+                           "error: Грешка / Грешка при запазване на списъка: " + error}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM saved_lists"), 0);
+
+    prompts().answer(file);
+    click("📄 Експорт в TXT");
+    const QStringList export_boxes = take_boxes();
+    ASSERT_EQ(export_boxes.size(), 2);
+    EXPECT_EQ(export_boxes[1], "error: Грешка / Грешка при експорт: " + error);
+    EXPECT_EQ(read_file(file), "earlier");
+
+    // The card capture: the form is not prepared as for a new card.
+    type("Име:", "Мария");
+    tab->auto_fill_card_uid("AB12CD34");
+    calls().run_all();
+    const QString lookup = "Грешка при търсене на потребител: " + error;
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / " + lookup});
+    EXPECT_EQ(logs(), QStringList{"❌ " + lookup});
+    EXPECT_TRUE(console.contains(lookup));
+    EXPECT_EQ(field("Card UID:"), "AB12CD34");
+    EXPECT_EQ(field("Име:"), "Мария");
 }
 
 TEST_F(RegistrationListsTest, ThePickerListsEverySavedListNewestFirst) {

@@ -184,23 +184,47 @@ TEST_F(RegistrationTest, SaveEditAndDeleteAParticipant) {
                            "warning: Предупреждение / Моля, изберете потребител за изтриване!"}));
 }
 
-TEST_F(RegistrationTest, ACardCapturedWhileEditingEndsTheEditing) {
+// Another card ends the editing, so its participant's data can never be saved over the edited
+// one; the edited participant's own card (exactly as stored) keeps it, refilled from the store.
+TEST_F(RegistrationTest, ACardCapturedWhileEditingEndsTheEditingUnlessItIsTheEditedCard) {
     store_user("AAAA0001", "Иван", "Петров", "2026-12-01 08:00:00");
     store_user("BBBB0002", "Мария", "Иванова", "2026-12-02 08:00:00", 3, "", 2, "Жена");
-    tab->refresh_users();
-    select_user_row(1); // newest first: Иван is the second line
-    click("✏️ Редактирай избран");
-    ASSERT_TRUE(tab->edit_mode);
-    take_boxes();
+    const struct {
+        const char* card;
+        bool keeps_editing;
+        const char* name_after; // the name field once the card is in
+        QString save_box;
+    } cases[] = {
+        {"AAAA0001", true, "Иван",
+         "information: Успех / Потребителят Петко Петров е актуализиран успешно!"},
+        {"aaaa0001", false, "", "error: Грешка / " + kDuplicate},
+        {"BBBB0002", false, "Мария", "error: Грешка / " + kDuplicate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        app.db.execute_safe_query("UPDATE users SET name = 'Иван' WHERE card_uid = 'AAAA0001'");
+        tab->refresh_users();
+        select_user_row(1); // newest first: Иван is the second line
+        click("✏️ Редактирай избран");
+        ASSERT_TRUE(tab->edit_mode);
+        type("Име:", "Петко");
+        take_boxes();
 
-    tab->auto_fill_card_uid("BBBB0002");
-    calls().run_all();
-    EXPECT_FALSE(tab->edit_mode);
-    EXPECT_FALSE(tab->current_edit_id);
-    EXPECT_EQ(field("Име:"), "Мария");
-    click("💾 Запази");
-    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / " + kDuplicate});
-    EXPECT_EQ(app.db.get_user_by_card("AAAA0001").value()["name"].to_text(), "Иван");
+        tab->auto_fill_card_uid(c.card);
+        calls().run_all();
+        EXPECT_EQ(tab->edit_mode, c.keeps_editing);
+        EXPECT_EQ(tab->current_edit_id.has_value(), c.keeps_editing);
+        EXPECT_EQ(field("Име:"), c.name_after);
+
+        Form form = complete_form(c.card);
+        form.name = "Петко";
+        fill(form);
+        click("💾 Запази");
+        EXPECT_EQ(take_boxes(), QStringList{c.save_box});
+        EXPECT_EQ(app.db.get_user_by_card("AAAA0001").value()["name"].to_text(),
+                  c.keeps_editing ? "Петко" : "Иван");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 2);
+    }
 }
 
 TEST_F(RegistrationTest, TheSaveChecksTheFormInItsOrder) {

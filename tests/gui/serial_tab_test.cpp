@@ -6,6 +6,7 @@
 #include "gui/serial_tab.h"
 #include "prompts_script.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 #include "utils/console.h"
 
@@ -544,6 +545,22 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
                   "регистрирате в раздела "
                   "'Регистрация'\n");
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
+}
+
+// A lookup that fails is not an unregistered card: the card text says what went wrong instead.
+TEST_F(SerialTabTest, ACardWhoseParticipantCannotBeReadIsNotCalledNew) {
+    ASSERT_TRUE(db.add_user(User(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"))).ok);
+    test::drop_table_behind_the_store(db, "users");
+    ConsoleCapture console;
+
+    tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+    const QDateTime now = clock.now().toLocalTime();
+    const QString error = "Грешка при показване на информация: no such table: users";
+    EXPECT_EQ(tab->card_info_text->toPlainText(),
+              QStringLiteral("Card UID: 04A1B2C3\nВреме: %1\nДата: %2\n\n%3\n")
+                  .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"), error));
+    EXPECT_TRUE(console.contains(error));
+    EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "rfid/parser.h"
 #include "support/printers.h"
+#include "support/time_zone.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -29,25 +28,8 @@ const QString local_timestamp = QStringLiteral("2026-05-01 12:00:00");
 
 class ParserTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        saved_zone_ = zone ? std::optional<std::string>(zone) : std::nullopt;
-        ::setenv("TZ", "EET-2", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (saved_zone_) {
-            ::setenv("TZ", saved_zone_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
+    test::ScopedTimeZone zone_{"EET-2"};
     ManualClock clock_{parse_moment};
-
-private:
-    std::optional<std::string> saved_zone_;
 };
 
 CardInfo detection(const QString& uid, const QString& raw) {
