@@ -1,5 +1,7 @@
 #include "gui/instructions_window.h"
 
+#include "gui/window_fit.h"
+
 #include <QFile>
 #include <QFont>
 #include <QPlainTextEdit>
@@ -13,7 +15,7 @@ InstructionsWindow::InstructionsWindow(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(QStringLiteral("📖 Инструкция за работа - Tarvik"));
-    resize(900, 800);
+    fit_window_to_screen(this, {900, 800});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
