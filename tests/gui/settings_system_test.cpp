@@ -402,5 +402,29 @@ TEST_F(SettingsSystemTest, TheManualOpensInANewWindowAtEachPress) {
     EXPECT_EQ(app->root->findChildren<InstructionsWindow*>().size(), 1);
 }
 
+TEST_F(SettingsSystemTest, TheManualStaysOpenOnReturnAndEscapeAndClosesByItsOwnControl) {
+    click("instructions_button");
+    ASSERT_EQ(app->root->findChildren<InstructionsWindow*>().size(), 1);
+    QPointer<InstructionsWindow> window = app->root->findChildren<InstructionsWindow*>().front();
+    auto* close_button = window->findChild<QPushButton*>("close_button");
+    ASSERT_NE(close_button, nullptr);
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"window", window.data()}, {"text", window->text_area}, {"close button", close_button}};
+    for (const auto& [name, target] : targets) {
+        for (const auto& [key_name, key] :
+             {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter},
+              std::pair{"Escape", Qt::Key_Escape}}) {
+            target->setFocus();
+            QTest::keyClick(target, key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(window && window->isVisible()) << key_name << " on the " << name;
+        }
+    }
+    // The title bar's close control.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
 } // namespace
 } // namespace tarvik::test
