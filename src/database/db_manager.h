@@ -3,6 +3,7 @@
 #include "config.h"
 #include "database/database_error.h"
 #include "database/db_row.h"
+#include "database/free_space.h"
 #include "database/models.h"
 #include "database/read_result.h"
 #include "database/write_result.h"
@@ -272,8 +273,9 @@ public:
     // --- whole database -----------------------------------------------------------------------
     // Copies the database file to ARCHIVES_DIR/rfid_database_{YYYYmmdd_HHMMSS}.db (local time),
     // keeping its modification time and permissions, makes current.db when it is missing, and
-    // returns the copy's full path. Errors of the copy throw (std::filesystem::filesystem_error);
-    // the store is connected again on every path.
+    // returns the copy's full path. Errors of the copy throw (std::filesystem::filesystem_error;
+    // DatabaseError "няма достатъчно място на диска: {folder}" when the archive folder's disk has
+    // less room than the database's size); the store is connected again on every path.
     std::filesystem::path create_archive();
     // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
     // count ends the map there. Throws DatabaseError when the store is not connected.
@@ -282,8 +284,13 @@ public:
     // that passes PRAGMA quick_check and holds the program's tables, and that it is not the
     // database file itself. The copy goes to a temporary file first and is renamed over the
     // database, so a failure never leaves a half-copied database; the store is connected again
-    // on every path. The failure result's text says what was wrong.
+    // on every path. The failure result's text says what was wrong ("няма достатъчно място на
+    // диска: {folder}" after a failed copy when the database folder's disk has less room than
+    // the source's size).
     WriteResult restore_from(const std::filesystem::path& source);
+    // Where the backup and the restore read the room left on a disk (the machine's own file
+    // systems unless set).
+    void set_free_space_reader(FreeSpaceReader reader);
 
 private:
     enum class Mode { One, All, Write };
@@ -319,6 +326,7 @@ private:
     const std::filesystem::path archives_dir_;
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
+    FreeSpaceReader free_space_ = system_free_space;
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;

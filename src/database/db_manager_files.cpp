@@ -157,6 +157,10 @@ fs::path DatabaseManager::create_archive() {
         } catch (const DatabaseError& error) {
             Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(error.text()));
         }
+        // A full disk reads as the system's own words otherwise ("Input/output error").
+        if (const auto full_disk = full_disk_text(db_path, archives_dir_, free_space_)) {
+            throw DatabaseError(*full_disk);
+        }
         throw;
     }
     make_current_db_link();
@@ -241,7 +245,8 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
                         fs::perm_options::add);
     } catch (const std::exception& copy_error) {
         fs::remove(temporary, error);
-        return WriteResult::failure(QString::fromUtf8(copy_error.what()));
+        return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
+                                        .value_or(QString::fromUtf8(copy_error.what())));
     }
     close();
     WriteResult result = WriteResult::success();
@@ -256,6 +261,11 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
         return WriteResult::failure(connect_error.text());
     }
     return result;
+}
+
+void DatabaseManager::set_free_space_reader(FreeSpaceReader reader) {
+    std::lock_guard lock(mutex_);
+    free_space_ = std::move(reader);
 }
 
 // --- saved-list load -------------------------------------------------------------------------

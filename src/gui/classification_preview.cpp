@@ -2,6 +2,7 @@
 
 #include "gui/classification_tab.h"
 #include "gui/guarded.h"
+#include "gui/window_fit.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ ClassificationPreview::ClassificationPreview(QWidget* parent, ClassificationTab&
     setObjectName(QStringLiteral("classification_preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Детайли за класирането"));
-    resize(900, 600);
+    fit_window_to_screen(this, {900, 600});
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();

@@ -1,5 +1,7 @@
 #include "gui/instructions_window.h"
 
+#include "gui/window_fit.h"
+
 #include <QFile>
 #include <QFont>
 #include <QPlainTextEdit>
@@ -8,12 +10,11 @@
 
 namespace tarvik {
 
-InstructionsWindow::InstructionsWindow(QWidget* parent) : QDialog(parent) {
+InstructionsWindow::InstructionsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("instructions_window"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
     setWindowTitle(QStringLiteral("📖 Инструкция за работа - Tarvik"));
-    resize(900, 800);
+    fit_window_to_screen(this, {900, 800});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -36,7 +37,7 @@ InstructionsWindow::InstructionsWindow(QWidget* parent) : QDialog(parent) {
     auto* close_button = new QPushButton(QStringLiteral("❌ Затвори"), this);
     close_button->setObjectName(QStringLiteral("close_button"));
     close_button->setAccessibleName(close_button->text());
-    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(close_button, 0, Qt::AlignCenter);
 }
 

@@ -11,6 +11,7 @@
 #include "gui/serial_page.h"
 #include "gui/table_view.h"
 #include "gui/users_table_model.h"
+#include "gui/window_fit.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
 
@@ -785,7 +786,7 @@ void RegistrationTab::load_user_list() {
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->setObjectName(QStringLiteral("list_picker"));
         picker->setWindowTitle(QStringLiteral("Избор на списък"));
-        picker->resize(400, 300);
+        fit_window_to_screen(picker, {400, 300});
         auto* layout = new QVBoxLayout(picker);
         const QString label = QStringLiteral("Изберете списък:");
         layout->addWidget(new QLabel(label, picker));

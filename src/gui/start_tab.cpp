@@ -9,6 +9,7 @@
 #include "gui/prompts.h"
 #include "gui/start_group_table_model.h"
 #include "gui/table_view.h"
+#include "gui/window_fit.h"
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_moves.h"
 #include "start_groups/start_list.h"
@@ -343,7 +344,7 @@ void StartTab::manual_add_to_group() {
              QStringLiteral("Изберете участници:"), QStringLiteral("В група"),
              QStringLiteral("➕ Добави избрани")},
             std::move(choices));
-        picker->resize(800, 600);
+        fit_window_to_screen(picker, {800, 600});
         const std::int64_t target_id = target->id;
         const QPointer<ParticipantPicker> guard(picker);
         picker->on_add([this, guard, target_id] {
@@ -425,7 +426,7 @@ void StartTab::view_start_groups() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("group_view_window"));
     window->setWindowTitle(QStringLiteral("Детайли за %1").arg(group->group_name));
-    window->resize(600, 400);
+    fit_window_to_screen(window, {600, 400});
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(10, 10, 10, 10);
     auto* text = new QPlainTextEdit(window);
@@ -454,7 +455,7 @@ void StartTab::edit_start_group() {
         auto* window =
             new GroupEditWindow(app.root, group->id, group->group_name, group->start_time,
                                 group->control_start_time, group->participants, group->readable);
-        window->resize(900, 700);
+        fit_window_to_screen(window, {900, 700});
         AgeGenderLabels labels(app.db);
         window->refresh_participants_tree(labels);
         const QPointer<GroupEditWindow> guard(window);
@@ -551,7 +552,7 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
             {QStringLiteral("Добавяне на участник"), QStringLiteral("Изберете участник:"),
              QStringLiteral("Текуща група"), QStringLiteral("➕ Добави")},
             std::move(choices));
-        picker->resize(900, 600);
+        fit_window_to_screen(picker, {900, 600});
         const QPointer<ParticipantPicker> picker_guard(picker);
         const QPointer<GroupEditWindow> window_guard(window);
         picker->on_add([this, picker_guard, window_guard] {

@@ -4,6 +4,7 @@
 #include "gui/detail_table_model.h"
 #include "gui/guarded.h"
 #include "gui/table_view.h"
+#include "gui/window_fit.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -20,7 +21,7 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
     setObjectName(QStringLiteral("time_detail_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Подробно по време и устройства: %1").arg(participant_.name));
-    resize(1300, 750);
+    fit_window_to_screen(this, {1300, 750});
 
     auto* layout = new QVBoxLayout(this);
     auto* info_frame = new QGroupBox(QStringLiteral("📋 Информация за участника"), this);

@@ -5,6 +5,7 @@
 #include "gui/system_info.h"
 #include "rfid/reader.h"
 #include "settings_screen.h"
+#include "support/file_size_limit.h"
 #include "utils/text_columns.h"
 
 #include <QApplication>
@@ -306,6 +307,95 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whose copy fails: the backup's, the restore's of an archive, or none, where the restore
+// refuses a file that is no database before copying anything.
+enum class Copy { Backup, Restore, RestoreOfANonDatabase };
+
+struct FailedCopy {
+    const char* name;
+    Copy copy;
+    std::uintmax_t room_left;
+    // The box's whole text; empty where the copy's own error stands after the lead.
+    std::function<QString(SettingsSystemTest&)> expected;
+};
+
+void PrintTo(const FailedCopy& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsFailedCopyTest : public SettingsSystemTest,
+                               public ::testing::WithParamInterface<FailedCopy> {};
+
+TEST_P(SettingsFailedCopyTest, NamesAFullDiskAndOtherwiseKeepsTheErrorsOwnText) {
+    const FailedCopy& c = GetParam();
+    const fs::path archive = back_up();
+    ASSERT_GT(fs::file_size(archive), 4096u);
+    const fs::path not_a_database = app->folder() / "notes.db";
+    write_file(not_a_database, "Класиране: 1. Иван\n");
+    const QByteArray before = file_bytes(app->config.DATABASE_PATH);
+    app->db.set_free_space_reader([&c](const fs::path&) { return c.room_left; });
+    prompts().clear();
+    {
+        // Files cannot grow past 4 KiB: a copy fails part-way, as on a full disk.
+        const FileSizeLimit limit(4096);
+        switch (c.copy) {
+        case Copy::Backup:
+            click("backup_button");
+            break;
+        case Copy::Restore:
+            restore(archive);
+            break;
+        case Copy::RestoreOfANonDatabase:
+            restore(not_a_database);
+            break;
+        }
+    }
+    ASSERT_FALSE(prompts().calls().empty());
+    const auto& box = prompts().calls().back();
+    EXPECT_EQ(box.kind, Kind::Error);
+    const QString lead = c.copy == Copy::Backup
+                             ? QStringLiteral("Грешка при създаване на резервно копие: ")
+                             : QStringLiteral("Грешка при възстановяване: ");
+    if (const QString expected = c.expected(*this); !expected.isEmpty()) {
+        EXPECT_EQ(box.text, expected);
+    } else {
+        EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
+        EXPECT_GT(box.text.size(), lead.size());
+        EXPECT_FALSE(box.text.contains(QStringLiteral("място"))) << box.text.toStdString();
+    }
+    EXPECT_EQ(file_bytes(app->config.DATABASE_PATH), before);
+    EXPECT_TRUE(app->db.add_user(participant("AB12CD34", "Иван")));
+}
+
+QString native(const fs::path& folder) {
+    return QDir::toNativeSeparators(path_to_qstring(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFailedCopyTest,
+    ::testing::Values(
+        FailedCopy{"BackupOnAFullDisk", Copy::Backup, 4000,
+                   [](SettingsSystemTest& t) {
+                       return "Грешка при създаване на резервно копие: няма достатъчно място на "
+                              "диска: " +
+                              native(t.app->config.ARCHIVES_DIR);
+                   }},
+        FailedCopy{"BackupWithRoomLeft", Copy::Backup, std::uintmax_t(1) << 40,
+                   [](SettingsSystemTest&) { return QString(); }},
+        FailedCopy{"RestoreOnAFullDisk", Copy::Restore, 0,
+                   [](SettingsSystemTest& t) {
+                       return "Грешка при възстановяване: няма достатъчно място на диска: " +
+                              native(t.app->config.DATABASE_PATH.parent_path());
+                   }},
+        FailedCopy{"RestoreWithRoomLeft", Copy::Restore, std::uintmax_t(1) << 40,
+                   [](SettingsSystemTest&) { return QString(); }},
+        FailedCopy{"NonDatabaseOnAFullDisk", Copy::RestoreOfANonDatabase, 0,
+                   [](SettingsSystemTest&) {
+                       return QStringLiteral(
+                           "Грешка при възстановяване: файлът не е база данни на SQLite");
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsSystemTest, CancelledRestoreChangesNothing) {
     const QByteArray before = file_bytes(app->config.DATABASE_PATH);
     prompts().answer(ScriptedPrompts::Cancel{});
@@ -400,6 +490,30 @@ TEST_F(SettingsSystemTest, TheManualOpensInANewWindowAtEachPress) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(app->root->findChildren<InstructionsWindow*>().size(), 1);
+}
+
+TEST_F(SettingsSystemTest, TheManualStaysOpenOnReturnAndEscapeAndClosesByItsOwnControl) {
+    click("instructions_button");
+    ASSERT_EQ(app->root->findChildren<InstructionsWindow*>().size(), 1);
+    QPointer<InstructionsWindow> window = app->root->findChildren<InstructionsWindow*>().front();
+    auto* close_button = window->findChild<QPushButton*>("close_button");
+    ASSERT_NE(close_button, nullptr);
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"window", window.data()}, {"text", window->text_area}, {"close button", close_button}};
+    for (const auto& [name, target] : targets) {
+        for (const auto& [key_name, key] :
+             {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter},
+              std::pair{"Escape", Qt::Key_Escape}}) {
+            target->setFocus();
+            QTest::keyClick(target, key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(window && window->isVisible()) << key_name << " on the " << name;
+        }
+    }
+    // The title bar's close control.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 } // namespace
