@@ -74,22 +74,20 @@ TEST_F(MainInterfaceTest, BuildsTheWindowWithItsFivePagesAndStopsItsThread) {
     EXPECT_FALSE(app.reading_thread_running());
 }
 
-TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
+// Where the hand-overs go from here is the router's own test; the shell tells it the page.
+TEST_F(MainInterfaceTest, DetectionsAreShownAtOnceAndTheSelectedPageSetsTheMode) {
     struct Case {
         int page;
         QString mode;
-        QStringList handed;
         QString mode_after;
+        bool queued;
     };
-    const QString shown = QStringLiteral("shown:04A1B2C3:Карта прочетена");
     const std::vector<Case> cases = {
-        {0, "checkin", {shown}, "checkin"},
-        {0, "registration", {shown, "registration:04A1B2C3"}, "registration"},
-        {0, "classification", {shown, "classification:04A1B2C3"}, "classification"},
-        {1, "checkin", {shown, "registration:04A1B2C3"}, "registration"},
-        {2, "registration", {shown, "registration:04A1B2C3"}, "registration"},
-        {3, "registration", {shown, "classification:04A1B2C3"}, "classification"},
-        {4, "checkin", {shown}, "checkin"},
+        {0, "registration", "registration", true},
+        {1, "checkin", "registration", false},
+        {2, "classification", "classification", true},
+        {3, "registration", "classification", false},
+        {4, "checkin", "checkin", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("page %1, mode %2").arg(c.page).arg(c.mode).toStdString());
@@ -99,30 +97,13 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
         // Past the duplicate filter's window, so the same card counts again.
         clock.advance(std::chrono::milliseconds(510));
         app.process_serial_data("CARD_DETECTED:04A1B2C3\r\n");
-        // The card is shown before process_serial_data returns.
-        ASSERT_FALSE(journal.entries.isEmpty());
-        EXPECT_EQ(journal.entries.constFirst(), shown);
-        // The poll and the deferred hand-over are real timers, late on a loaded machine: wait
-        // for what is due, then a while longer for anything that should not come.
-        test::wait_until([&] { return handed() == c.handed; });
-        pump_events();
-        EXPECT_EQ(handed(), c.handed);
+        EXPECT_EQ(handed(), QStringList{"shown:04A1B2C3:Карта прочетена"});
         EXPECT_EQ(app.card_usage_mode, c.mode_after);
+        EXPECT_EQ(app.message_queue.get_nowait(),
+                  c.queued ? std::optional(MessageQueue::Event("card_detected", "04A1B2C3"))
+                           : std::nullopt);
         EXPECT_EQ(app.current_card_uid(), QStringLiteral("04A1B2C3"));
     }
-}
-
-TEST_F(MainInterfaceTest, QueuedCardsAreHandedOverOneByOneInOrder) {
-    app.notebook->setCurrentIndex(0);
-    app.process_serial_data("CARD_DETECTED:AAAA1111\nCARD_DETECTED:BBBB2222\n");
-    // The mode at the time of the poll decides where queued cards go.
-    app.card_usage_mode = QStringLiteral("classification");
-    const QStringList expected = {"shown:AAAA1111:Карта прочетена",
-                                  "shown:BBBB2222:Карта прочетена", "classification:AAAA1111",
-                                  "classification:BBBB2222"};
-    test::wait_until([&] { return handed() == expected; });
-    pump_events();
-    EXPECT_EQ(handed(), expected);
 }
 
 TEST_F(MainInterfaceTest, RecorderGuardsStoresAndDropsTheCacheEntry) {
