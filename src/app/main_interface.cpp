@@ -34,10 +34,15 @@ DatabaseManager& ShellParts::store(DatabaseManager* given, const Config& config)
     return *owned_db;
 }
 
+DeferredCalls& ShellParts::deferred_calls(DeferredCalls* given) {
+    return given != nullptr ? *given : timer_calls;
+}
+
 RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& config_,
                                      Prompts& prompts_, ScreenFactory screens, DatabaseManager* db_,
-                                     const Clock& clock)
-    : AppInterface(root_window, config_, prompts_, store(db_, config_), timer_calls, clock),
+                                     const Clock& clock, DeferredCalls* given_calls)
+    : AppInterface(root_window, config_, prompts_, store(db_, config_), deferred_calls(given_calls),
+                   clock),
       processing_delay(Config::PROCESSING_DELAY), window_(root_window),
       screens_(std::move(screens)),
       recorder_(

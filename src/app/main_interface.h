@@ -32,12 +32,13 @@ class Prompts;
 class TableSizeController;
 
 // What the application object owns for its application interface: the store it opens itself
-// when it is given none, and the deferred calls. A base of its own, so both exist before the
-// interface that refers to them is built.
+// when it is given none, and the deferred calls it runs on timers when it is given none. A base
+// of its own, so both exist before the interface that refers to them is built.
 struct ShellParts {
     std::unique_ptr<DatabaseManager> owned_db;
     TimerDeferredCalls timer_calls;
     DatabaseManager& store(DatabaseManager* given, const Config& config);
+    DeferredCalls& deferred_calls(DeferredCalls* given);
 };
 
 // The application object: owns the store, the reader, the parser, the notebook of the five
@@ -52,10 +53,11 @@ class RFIDMainInterface : public QObject, private ShellParts, public AppInterfac
     Q_OBJECT
 public:
     // Builds everything in order and starts the card-event poll and the reading thread. Without
-    // a store a new one is opened at the configured database path (it throws when it cannot).
+    // a store a new one is opened at the configured database path (it throws when it cannot);
+    // without deferred calls they run on timers.
     RFIDMainInterface(MainWindow* root, const Config& config, Prompts& prompts,
                       ScreenFactory screens, DatabaseManager* db = nullptr,
-                      const Clock& clock = system_clock());
+                      const Clock& clock = system_clock(), DeferredCalls* deferred_calls = nullptr);
     // Stops and joins the reading thread before anything it uses goes away.
     ~RFIDMainInterface() override;
     RFIDMainInterface(const RFIDMainInterface&) = delete;

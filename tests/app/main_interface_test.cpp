@@ -5,6 +5,7 @@
 #include "gui/recording_pages.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
+#include "manual_deferred_calls.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
@@ -21,14 +22,13 @@ namespace tarvik {
 namespace {
 
 using test::Journal;
-using test::pump_events;
 using test::ScriptedPrompts;
 
 class MainInterfaceTest : public ::testing::Test {
 protected:
     MainInterfaceTest()
         : config(folder.path()), db(config),
-          app(&window, config, prompts, test::recording_screens(journal), &db, clock) {}
+          app(&window, config, prompts, test::recording_screens(journal), &db, clock, &calls) {}
 
     // The journal without the log lines.
     QStringList handed() const {
@@ -47,6 +47,7 @@ protected:
     DatabaseManager db;
     ScriptedPrompts prompts;
     Journal journal;
+    test::ManualDeferredCalls calls;
     MainWindow window;
     RFIDMainInterface app;
 };
@@ -74,20 +75,23 @@ TEST_F(MainInterfaceTest, BuildsTheWindowWithItsFivePagesAndStopsItsThread) {
     EXPECT_FALSE(app.reading_thread_running());
 }
 
-// Where the hand-overs go from here is the router's own test; the shell tells it the page.
-TEST_F(MainInterfaceTest, DetectionsAreShownAtOnceAndTheSelectedPageSetsTheMode) {
+// The shell tells the router the page and hands the cards to the screens; the router's own test
+// goes through the modes.
+TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
     struct Case {
         int page;
         QString mode;
-        QString mode_after;
         bool queued;
+        QStringList handed;
+        QString mode_after;
     };
+    const QString shown = QStringLiteral("shown:04A1B2C3:Карта прочетена");
     const std::vector<Case> cases = {
-        {0, "registration", "registration", true},
-        {1, "checkin", "registration", false},
-        {2, "classification", "classification", true},
-        {3, "registration", "classification", false},
-        {4, "checkin", "checkin", true},
+        {0, "registration", true, {shown, "registration:04A1B2C3"}, "registration"},
+        {1, "checkin", false, {shown, "registration:04A1B2C3"}, "registration"},
+        {2, "classification", true, {shown, "classification:04A1B2C3"}, "classification"},
+        {3, "registration", false, {shown, "classification:04A1B2C3"}, "classification"},
+        {4, "checkin", true, {shown}, "checkin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("page %1, mode %2").arg(c.page).arg(c.mode).toStdString());
@@ -97,11 +101,13 @@ TEST_F(MainInterfaceTest, DetectionsAreShownAtOnceAndTheSelectedPageSetsTheMode)
         // Past the duplicate filter's window, so the same card counts again.
         clock.advance(std::chrono::milliseconds(510));
         app.process_serial_data("CARD_DETECTED:04A1B2C3\r\n");
-        EXPECT_EQ(handed(), QStringList{"shown:04A1B2C3:Карта прочетена"});
+        // The card is shown before process_serial_data returns.
+        EXPECT_EQ(handed(), QStringList{shown});
+        EXPECT_EQ(app.message_queue.empty(), !c.queued);
         EXPECT_EQ(app.card_usage_mode, c.mode_after);
-        EXPECT_EQ(app.message_queue.get_nowait(),
-                  c.queued ? std::optional(MessageQueue::Event("card_detected", "04A1B2C3"))
-                           : std::nullopt);
+        // The poll and the hand-over, 100 ms each.
+        calls.advance(200);
+        EXPECT_EQ(handed(), c.handed);
         EXPECT_EQ(app.current_card_uid(), QStringLiteral("04A1B2C3"));
     }
 }
@@ -134,8 +140,8 @@ TEST_F(MainInterfaceTest, CheckinLineSetsTheCurrentCardAndAnIgnoredLineDoesNot) 
     EXPECT_EQ(app.current_card_uid(), QStringLiteral("C0FFEE01"));
     EXPECT_EQ(db.get_checkins_by_card("C0FFEE01").size(), 1);
     // A check-in line is not a detection: nothing shown, nothing queued.
-    pump_events();
     EXPECT_TRUE(handed().isEmpty());
+    EXPECT_TRUE(app.message_queue.empty());
 }
 
 TEST_F(MainInterfaceTest, RefreshStopsAtTheFirstFailureAndKeepsTheCache) {

@@ -90,41 +90,6 @@ protected:
     CardRouter router;
 };
 
-TEST_F(CardRouterTest, DetectionsAreRoutedBySelectedPageAndMode) {
-    struct Case {
-        Page page;
-        QString mode;
-        QStringList handed;
-        QString mode_after;
-    };
-    const QString shown = QStringLiteral("shown:04A1B2C3:Карта прочетена");
-    const std::vector<Case> cases = {
-        {Page::other, "checkin", {shown}, "checkin"},
-        {Page::other, "registration", {shown, "registration:04A1B2C3"}, "registration"},
-        {Page::other, "classification", {shown, "classification:04A1B2C3"}, "classification"},
-        {Page::registration, "checkin", {shown, "registration:04A1B2C3"}, "registration"},
-        {Page::classification,
-         "registration",
-         {shown, "classification:04A1B2C3"},
-         "classification"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("page %1, mode %2")
-                         .arg(static_cast<int>(c.page))
-                         .arg(c.mode)
-                         .toStdString());
-        handed.clear();
-        page = c.page;
-        mode = c.mode;
-        router.route({QStringLiteral("04A1B2C3")});
-        // The card is shown at once; the hand-over comes later, directly or through the poll.
-        EXPECT_EQ(handed, QStringList{shown});
-        defer.advance(1000);
-        EXPECT_EQ(handed, c.handed);
-        EXPECT_EQ(mode, c.mode_after);
-    }
-}
-
 TEST_F(CardRouterTest, QueuedCardsAreHandedOverOneByOneInOrder) {
     router.route({QStringLiteral("AAAA1111"), QStringLiteral("BBBB2222")});
     // The mode at the time of the poll decides where queued cards go.
