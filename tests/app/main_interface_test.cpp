@@ -75,8 +75,6 @@ TEST_F(MainInterfaceTest, BuildsTheWindowWithItsFivePagesAndStopsItsThread) {
     EXPECT_FALSE(app.reading_thread_running());
 }
 
-// The shell tells the router the page and hands the cards to the screens; the router's own test
-// goes through the modes.
 TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
     struct Case {
         int page;
@@ -87,9 +85,11 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
     };
     const QString shown = QStringLiteral("shown:04A1B2C3:Карта прочетена");
     const std::vector<Case> cases = {
+        {0, "checkin", true, {shown}, "checkin"},
         {0, "registration", true, {shown, "registration:04A1B2C3"}, "registration"},
+        {0, "classification", true, {shown, "classification:04A1B2C3"}, "classification"},
         {1, "checkin", false, {shown, "registration:04A1B2C3"}, "registration"},
-        {2, "classification", true, {shown, "classification:04A1B2C3"}, "classification"},
+        {2, "registration", true, {shown, "registration:04A1B2C3"}, "registration"},
         {3, "registration", false, {shown, "classification:04A1B2C3"}, "classification"},
         {4, "checkin", true, {shown}, "checkin"},
     };
