@@ -21,24 +21,10 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 namespace tarvik {
-
-namespace {
-
-using std::chrono::milliseconds;
-
-constexpr milliseconds kReadingPause(100);
-constexpr milliseconds kReadingErrorPause(1000);
-constexpr int kPollMilliseconds = 100;
-constexpr int kHandOverMilliseconds = 100;
-
-const QString kCardDetected = QStringLiteral("card_detected");
-
-} // namespace
 
 DatabaseManager& ShellParts::store(DatabaseManager* given, const Config& config) {
     if (given != nullptr) {
@@ -48,17 +34,40 @@ DatabaseManager& ShellParts::store(DatabaseManager* given, const Config& config)
     return *owned_db;
 }
 
+DeferredCalls& ShellParts::deferred_calls(DeferredCalls* given) {
+    return given != nullptr ? *given : timer_calls;
+}
+
 RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& config_,
                                      Prompts& prompts_, ScreenFactory screens, DatabaseManager* db_,
-                                     const Clock& clock)
-    : AppInterface(root_window, config_, prompts_, store(db_, config_), timer_calls, clock),
+                                     const Clock& clock, DeferredCalls* given_calls)
+    : AppInterface(root_window, config_, prompts_, store(db_, config_), deferred_calls(given_calls),
+                   clock),
       processing_delay(Config::PROCESSING_DELAY), window_(root_window),
       screens_(std::move(screens)),
-      intake_(
-          clock, milliseconds(static_cast<int>(Config::PROCESSING_DELAY * 1000)),
-          [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
-          [this](const CardInfo& record) {
-              save_checkin(record.card_id, record.device_id, record.time_seconds, record);
+      recorder_(
+          db, route_option,
+          [this](const QString& card_uid, const CardInfo&) { drop_sync_cache_entry(card_uid); },
+          [this](const QString& message) { serial_tab->log_status(message); }),
+      intake_(clock, [this](const CardInfo& record) { recorder_.record(record); }),
+      router_(
+          card_usage_mode, message_queue, routed_screens(),
+          [this](int delay_ms, std::function<void()> call) {
+              deferred.call_later(this, delay_ms, std::move(call));
+          },
+          [this](std::function<void()> call) {
+              QMetaObject::invokeMethod(this, guarded(std::move(call)), Qt::QueuedConnection);
+          }),
+      reading_loop_(
+          rfid_reader, auto_reading_enabled,
+          [this](const QByteArray& bytes, std::uint64_t connection) {
+              process_bytes(bytes, connection);
+          },
+          [this] { serial_tab->show_connection_state(); },
+          [this](const QString& line) {
+              if (debug_mode()) {
+                  Console::print(line);
+              }
           }) {
     root->setWindowTitle(QStringLiteral("🎯 Tarvik за Управление"));
     center_window();
@@ -143,64 +152,6 @@ void RFIDMainInterface::on_closing() {
 
 // --- the intake -------------------------------------------------------------------------------
 
-void RFIDMainInterface::start_auto_reading() {
-    if (reading_thread_.joinable()) {
-        return;
-    }
-    reading_thread_ = std::jthread([this](std::stop_token stop) { reading_loop(stop); });
-}
-
-void RFIDMainInterface::stop_auto_reading() {
-    if (!reading_thread_.joinable()) {
-        return;
-    }
-    reading_thread_.request_stop();
-    { std::lock_guard guard(pause_mutex_); }
-    pause_wake_.notify_all();
-    reading_thread_.join();
-}
-
-bool RFIDMainInterface::reading_thread_running() const {
-    return reading_thread_.joinable();
-}
-
-void RFIDMainInterface::pause_reading(std::stop_token& stop, milliseconds duration) {
-    std::unique_lock guard(pause_mutex_);
-    pause_wake_.wait_for(guard, stop, duration, [] { return false; });
-}
-
-void RFIDMainInterface::reading_loop(std::stop_token stop) {
-    while (!stop.stop_requested() && auto_reading_enabled) {
-        try {
-            // A reader lost while connected is opened again as soon as it is back; the
-            // operator's disconnect or connect ends the wait (the reader forgets the loss).
-            if (rfid_reader.reopen_pending()) {
-                if (!rfid_reader.reopen_lost_port()) {
-                    pause_reading(stop, kReadingErrorPause);
-                    continue;
-                }
-                serial_tab->show_connection_state();
-            }
-            const RFIDReader::IntakeRead round = rfid_reader.read_for_intake();
-            if (round.lost) {
-                serial_tab->show_connection_state();
-                pause_reading(stop, kReadingErrorPause);
-                continue;
-            }
-            if (!round.bytes.isEmpty()) {
-                process_bytes(round.bytes, round.connection);
-            }
-            pause_reading(stop, kReadingPause);
-        } catch (const std::exception& error) {
-            if (debug_mode()) {
-                Console::print(QStringLiteral("Грешка в нишката за четене: %1")
-                                   .arg(QString::fromUtf8(error.what())));
-            }
-            pause_reading(stop, kReadingErrorPause);
-        }
-    }
-}
-
 bool RFIDMainInterface::on_ui_thread() const {
     return QThread::currentThread() == thread();
 }
@@ -212,98 +163,36 @@ QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
 
 QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data, std::uint64_t connection) {
     const SerialIntake::Result result = intake_.process_serial_data(raw_data, connection);
-    route_detections(result.accepted_detections);
+    router_.route(result.accepted_detections);
     return result.parsed_cards;
 }
 
 void RFIDMainInterface::process_single_line(const QString& line) {
-    route_detections(intake_.process_single_line(line).accepted_detections);
+    router_.route(intake_.process_single_line(line).accepted_detections);
 }
 
-void RFIDMainInterface::route_detections(const QStringList& card_uids) {
-    if (card_uids.isEmpty()) {
-        return;
-    }
-    if (on_ui_thread()) {
-        for (const QString& uid : card_uids) {
-            route_detection(uid);
+CardRouter::Screens RFIDMainInterface::routed_screens() {
+    CardRouter::Screens routed;
+    routed.show_card = [this](const QString& card_uid, const QString& message) {
+        serial_tab->display_card_in_ui(card_uid, message);
+    };
+    routed.selected_page = [this] {
+        switch (notebook->currentIndex()) {
+        case RegistrationPageIndex:
+            return CardRouter::Page::registration;
+        case ClassificationPageIndex:
+            return CardRouter::Page::classification;
+        default:
+            return CardRouter::Page::other;
         }
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, card_uids] {
-            for (const QString& uid : card_uids) {
-                guarded([this, &uid] { route_detection(uid); })();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-void RFIDMainInterface::route_detection(const QString& card_uid) {
-    serial_tab->display_card_in_ui(card_uid, QStringLiteral("Карта прочетена"));
-    switch (notebook->currentIndex()) {
-    case RegistrationPageIndex:
-        card_usage_mode = QStringLiteral("registration");
-        hand_over(card_usage_mode, card_uid);
-        break;
-    case ClassificationPageIndex:
-        card_usage_mode = QStringLiteral("classification");
-        hand_over(card_usage_mode, card_uid);
-        break;
-    default:
-        message_queue.put(kCardDetected, card_uid);
-        break;
-    }
-}
-
-void RFIDMainInterface::hand_over(const QString& mode, const QString& card_uid) {
-    if (mode == QStringLiteral("registration")) {
-        RegistrationPage* target = registration_tab;
-        deferred.call_later(target, kHandOverMilliseconds,
-                            [target, card_uid] { target->auto_fill_card_uid(card_uid); });
-    } else if (mode == QStringLiteral("classification")) {
-        ClassificationPage* target = classification_tab;
-        deferred.call_later(target, kHandOverMilliseconds, [target, card_uid] {
-            target->process_card_for_classification(card_uid);
-        });
-    }
-}
-
-void RFIDMainInterface::process_message_queue() {
-    try {
-        while (const std::optional<MessageQueue::Event> event = message_queue.get_nowait()) {
-            if (event->first == kCardDetected) {
-                hand_over(card_usage_mode, event->second);
-            }
-        }
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обработка на опашка: %1")
-                           .arg(QString::fromUtf8(error.what())));
-    }
-    QTimer::singleShot(kPollMilliseconds, this, [this] { process_message_queue(); });
-}
-
-std::optional<bool> RFIDMainInterface::save_checkin(const QString& card_uid, std::int64_t device_id,
-                                                    std::int64_t time_seconds,
-                                                    const CardInfo& card_info) {
-    if (card_uid.isEmpty() || time_seconds < 0) {
-        return std::nullopt;
-    }
-    const WriteResult written =
-        db.save_checkin(card_uid, device_id, time_seconds, card_info, route_option);
-    if (!written) {
-        // On a full or read-only disk every check-in fails: the operator must see that they
-        // are not being recorded, not only the console.
-        serial_tab->log_status(
-            QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
-                .arg(card_uid)
-                .arg(device_id)
-                .arg(written.error));
-        return false;
-    }
-    drop_sync_cache_entry(card_uid);
-    return true;
+    };
+    routed.fill_registration = [this](const QString& card_uid) {
+        registration_tab->auto_fill_card_uid(card_uid);
+    };
+    routed.look_up_for_classification = [this](const QString& card_uid) {
+        classification_tab->process_card_for_classification(card_uid);
+    };
+    return routed;
 }
 
 void RFIDMainInterface::drop_sync_cache_entry(const QString& card_uid) {

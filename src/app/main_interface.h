@@ -3,7 +3,10 @@
 #include "gui/app_interface.h"
 #include "gui/deferred_calls.h"
 #include "gui/screen_factory.h"
+#include "intake/card_router.h"
+#include "intake/checkin_recorder.h"
 #include "intake/message_queue.h"
+#include "intake/reading_loop.h"
 #include "intake/serial_intake.h"
 
 #include <QByteArray>
@@ -11,14 +14,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
 class QAbstractItemView;
 class QLabel;
@@ -33,18 +32,19 @@ class Prompts;
 class TableSizeController;
 
 // What the application object owns for its application interface: the store it opens itself
-// when it is given none, and the deferred calls. A base of its own, so both exist before the
-// interface that refers to them is built.
+// when it is given none, and the deferred calls it runs on timers when it is given none. A base
+// of its own, so both exist before the interface that refers to them is built.
 struct ShellParts {
     std::unique_ptr<DatabaseManager> owned_db;
     TimerDeferredCalls timer_calls;
     DatabaseManager& store(DatabaseManager* given, const Config& config);
+    DeferredCalls& deferred_calls(DeferredCalls* given);
 };
 
 // The application object: owns the store, the reader, the parser, the notebook of the five
-// screens and the run's shared state (all reached by the screens through AppInterface). It also
-// runs the serial intake: the background reading thread, the routing of card detections and the
-// check-in recorder.
+// screens and the run's shared state (all reached by the screens through AppInterface). It wires
+// the serial intake (src/intake: the reading thread, the line handling, the routing of card
+// detections and the check-in recorder) to the screens; its intake operations hand over to it.
 //
 // Threads: everything runs on the UI thread except the reading thread, which touches only the
 // intake (under its own lock), the store (under the store's lock), the reader (through its
@@ -53,10 +53,11 @@ class RFIDMainInterface : public QObject, private ShellParts, public AppInterfac
     Q_OBJECT
 public:
     // Builds everything in order and starts the card-event poll and the reading thread. Without
-    // a store a new one is opened at the configured database path (it throws when it cannot).
+    // a store a new one is opened at the configured database path (it throws when it cannot);
+    // without deferred calls they run on timers.
     RFIDMainInterface(MainWindow* root, const Config& config, Prompts& prompts,
                       ScreenFactory screens, DatabaseManager* db = nullptr,
-                      const Clock& clock = system_clock());
+                      const Clock& clock = system_clock(), DeferredCalls* deferred_calls = nullptr);
     // Stops and joins the reading thread before anything it uses goes away.
     ~RFIDMainInterface() override;
     RFIDMainInterface(const RFIDMainInterface&) = delete;
@@ -68,20 +69,22 @@ public:
     void on_closing();
 
     // --- the intake ---------------------------------------------------------------------------
-    void start_auto_reading();
+    void start_auto_reading() { reading_loop_.start(); }
     // Ends the reading thread and waits for it.
-    void stop_auto_reading();
-    bool reading_thread_running() const;
+    void stop_auto_reading() { reading_loop_.stop(); }
+    bool reading_thread_running() const { return reading_loop_.running(); }
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.
     QStringList process_serial_data(const QByteArray& raw_data) override;
     void process_single_line(const QString& line);
-    void process_message_queue();
+    void process_message_queue() { router_.process_message_queue(); }
     // The check-in recorder: nothing when the guard refuses (empty UID, negative seconds),
     // otherwise whether the store committed it.
     std::optional<bool> save_checkin(const QString& card_uid, std::int64_t device_id,
-                                     std::int64_t time_seconds, const CardInfo& card_info);
+                                     std::int64_t time_seconds, const CardInfo& card_info) {
+        return recorder_.save_checkin(card_uid, device_id, time_seconds, card_info);
+    }
     QString current_card_uid() const override { return intake_.current_card_uid(); }
     QString serial_buffer() const { return intake_.serial_buffer(); }
     QString last_processed_card() const { return intake_.last_processed_card(); }
@@ -119,22 +122,20 @@ public:
 
 private:
     bool on_ui_thread() const;
-    void route_detections(const QStringList& card_uids);
-    void route_detection(const QString& card_uid);
-    void hand_over(const QString& mode, const QString& card_uid);
-    void reading_loop(std::stop_token stop);
     // process_serial_data for bytes of the numbered reader connection.
     QStringList process_bytes(const QByteArray& raw_data, std::uint64_t connection);
-    // Sleeps on the reading thread; wakes at once when the thread is told to stop.
-    void pause_reading(std::stop_token& stop, std::chrono::milliseconds duration);
+    // What the router reaches: the COM port screen, the notebook's page and the two screens a
+    // card is handed to.
+    CardRouter::Screens routed_screens();
     void step_table_size(int delta);
 
     MainWindow* window_;
     ScreenFactory screens_;
+    CheckinRecorder recorder_;
     SerialIntake intake_;
-    std::mutex pause_mutex_;
-    std::condition_variable_any pause_wake_;
-    std::jthread reading_thread_;
+    CardRouter router_;
+    // Last, so the reading thread ends before anything it uses goes away.
+    ReadingLoop reading_loop_;
 };
 
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "intake/serial_intake.h"
 
+#include "config.h"
+#include "rfid/parser.h"
 #include "utils/console.h"
 
 #include <exception>
@@ -18,6 +20,12 @@ SerialIntake::SerialIntake(const Clock& clock, std::chrono::milliseconds process
                            Parser parser, Recorder recorder)
     : filter_(clock, processing_delay), parser_(std::move(parser)), recorder_(std::move(recorder)) {
 }
+
+SerialIntake::SerialIntake(const Clock& clock, Recorder recorder)
+    : SerialIntake(
+          clock, std::chrono::milliseconds(static_cast<int>(Config::PROCESSING_DELAY * 1000)),
+          [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
+          std::move(recorder)) {}
 
 SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
                                                        std::optional<std::uint64_t> connection) {

@@ -36,6 +36,8 @@ public:
 
     SerialIntake(const Clock& clock, std::chrono::milliseconds processing_delay, Parser parser,
                  Recorder recorder);
+    // The program's intake: the reader's line protocol and the repeat window PROCESSING_DELAY.
+    SerialIntake(const Clock& clock, Recorder recorder);
 
     // Handles every line the bytes complete, in the order received. `connection` numbers the
     // reader connection the bytes came on: the first bytes of a new connection start a new

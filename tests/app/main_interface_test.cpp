@@ -5,6 +5,7 @@
 #include "gui/recording_pages.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
+#include "manual_deferred_calls.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
@@ -21,14 +22,13 @@ namespace tarvik {
 namespace {
 
 using test::Journal;
-using test::pump_events;
 using test::ScriptedPrompts;
 
 class MainInterfaceTest : public ::testing::Test {
 protected:
     MainInterfaceTest()
         : config(folder.path()), db(config),
-          app(&window, config, prompts, test::recording_screens(journal), &db, clock) {}
+          app(&window, config, prompts, test::recording_screens(journal), &db, clock, &calls) {}
 
     // The journal without the log lines.
     QStringList handed() const {
@@ -47,6 +47,7 @@ protected:
     DatabaseManager db;
     ScriptedPrompts prompts;
     Journal journal;
+    test::ManualDeferredCalls calls;
     MainWindow window;
     RFIDMainInterface app;
 };
@@ -78,18 +79,19 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
     struct Case {
         int page;
         QString mode;
+        bool queued;
         QStringList handed;
         QString mode_after;
     };
     const QString shown = QStringLiteral("shown:04A1B2C3:Карта прочетена");
     const std::vector<Case> cases = {
-        {0, "checkin", {shown}, "checkin"},
-        {0, "registration", {shown, "registration:04A1B2C3"}, "registration"},
-        {0, "classification", {shown, "classification:04A1B2C3"}, "classification"},
-        {1, "checkin", {shown, "registration:04A1B2C3"}, "registration"},
-        {2, "registration", {shown, "registration:04A1B2C3"}, "registration"},
-        {3, "registration", {shown, "classification:04A1B2C3"}, "classification"},
-        {4, "checkin", {shown}, "checkin"},
+        {0, "checkin", true, {shown}, "checkin"},
+        {0, "registration", true, {shown, "registration:04A1B2C3"}, "registration"},
+        {0, "classification", true, {shown, "classification:04A1B2C3"}, "classification"},
+        {1, "checkin", false, {shown, "registration:04A1B2C3"}, "registration"},
+        {2, "registration", true, {shown, "registration:04A1B2C3"}, "registration"},
+        {3, "registration", false, {shown, "classification:04A1B2C3"}, "classification"},
+        {4, "checkin", true, {shown}, "checkin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("page %1, mode %2").arg(c.page).arg(c.mode).toStdString());
@@ -100,29 +102,14 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
         clock.advance(std::chrono::milliseconds(510));
         app.process_serial_data("CARD_DETECTED:04A1B2C3\r\n");
         // The card is shown before process_serial_data returns.
-        ASSERT_FALSE(journal.entries.isEmpty());
-        EXPECT_EQ(journal.entries.constFirst(), shown);
-        // The poll and the deferred hand-over are real timers, late on a loaded machine: wait
-        // for what is due, then a while longer for anything that should not come.
-        test::wait_until([&] { return handed() == c.handed; });
-        pump_events();
-        EXPECT_EQ(handed(), c.handed);
+        EXPECT_EQ(handed(), QStringList{shown});
+        EXPECT_EQ(app.message_queue.empty(), !c.queued);
         EXPECT_EQ(app.card_usage_mode, c.mode_after);
+        // The poll and the hand-over, 100 ms each.
+        calls.advance(200);
+        EXPECT_EQ(handed(), c.handed);
         EXPECT_EQ(app.current_card_uid(), QStringLiteral("04A1B2C3"));
     }
-}
-
-TEST_F(MainInterfaceTest, QueuedCardsAreHandedOverOneByOneInOrder) {
-    app.notebook->setCurrentIndex(0);
-    app.process_serial_data("CARD_DETECTED:AAAA1111\nCARD_DETECTED:BBBB2222\n");
-    // The mode at the time of the poll decides where queued cards go.
-    app.card_usage_mode = QStringLiteral("classification");
-    const QStringList expected = {"shown:AAAA1111:Карта прочетена",
-                                  "shown:BBBB2222:Карта прочетена", "classification:AAAA1111",
-                                  "classification:BBBB2222"};
-    test::wait_until([&] { return handed() == expected; });
-    pump_events();
-    EXPECT_EQ(handed(), expected);
 }
 
 TEST_F(MainInterfaceTest, RecorderGuardsStoresAndDropsTheCacheEntry) {
@@ -153,8 +140,8 @@ TEST_F(MainInterfaceTest, CheckinLineSetsTheCurrentCardAndAnIgnoredLineDoesNot) 
     EXPECT_EQ(app.current_card_uid(), QStringLiteral("C0FFEE01"));
     EXPECT_EQ(db.get_checkins_by_card("C0FFEE01").size(), 1);
     // A check-in line is not a detection: nothing shown, nothing queued.
-    pump_events();
     EXPECT_TRUE(handed().isEmpty());
+    EXPECT_TRUE(app.message_queue.empty());
 }
 
 TEST_F(MainInterfaceTest, RefreshStopsAtTheFirstFailureAndKeepsTheCache) {

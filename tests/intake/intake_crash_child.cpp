@@ -9,13 +9,15 @@
 
 #include "config.h"
 #include "database/db_manager.h"
+#include "intake/checkin_recorder.h"
+#include "intake/reading_loop.h"
 #include "intake/serial_intake.h"
-#include "rfid/parser.h"
 #include "rfid/reader.h"
 #include "utils/clock.h"
 #include "utils/console.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -56,20 +58,23 @@ int main(int argc, char** argv) {
     if (!reader.connect(QString::fromLocal8Bit(argv[2]))) {
         return 2;
     }
-    tarvik::SerialIntake intake(
-        tarvik::system_clock(), 500ms,
-        [](const QString& line, bool debug) { return tarvik::RFIDParser::parse_data(line, debug); },
-        [&](const tarvik::CardInfo& record) {
-            if (db.save_checkin(record.card_id, record.device_id, record.time_seconds, record)) {
-                report(report_fd, record.raw_data.toUtf8());
-            }
-        });
+    const std::atomic<int> route_option{1};
+    tarvik::CheckinRecorder recorder(db, route_option,
+                                     [&](const QString&, const tarvik::CardInfo& record) {
+                                         report(report_fd, record.raw_data.toUtf8());
+                                     },
+                                     {});
+    tarvik::SerialIntake intake(tarvik::system_clock(),
+                                [&](const tarvik::CardInfo& record) { recorder.record(record); });
+    const std::atomic<bool> reading{true};
+    tarvik::ReadingLoop loop(reader, reading,
+                             [&](const QByteArray& bytes, std::uint64_t connection) {
+                                 intake.process_serial_data(bytes, connection);
+                             },
+                             {}, {});
     report(report_fd, "READY");
+    loop.start();
     while (true) {
-        const tarvik::RFIDReader::IntakeRead round = reader.read_for_intake();
-        if (!round.bytes.isEmpty()) {
-            intake.process_serial_data(round.bytes, round.connection);
-        }
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(1s);
     }
 }

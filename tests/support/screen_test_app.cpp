@@ -4,11 +4,9 @@
 #include "gui/registration_page.h"
 #include "gui/settings_page.h"
 #include "gui/start_page.h"
-#include "rfid/parser.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <chrono>
 
 namespace tarvik::test {
 
@@ -29,7 +27,12 @@ QStringList LogSerialPage::logs() const {
 ScreenTestStore::ScreenTestStore() : config_(folder_.path()), db_(config_) {}
 
 ScreenTestApp::ScreenTestApp(const Clock& clock)
-    : ScreenTestStore(), AppInterface(&window_, config_, prompts_, db_, deferred_, clock) {
+    : ScreenTestStore(), AppInterface(&window_, config_, prompts_, db_, deferred_, clock),
+      recorder_(
+          db, route_option,
+          [this](const QString& card_uid, const CardInfo&) { drop_sync_cache_entry(card_uid); },
+          [this](const QString& message) { serial_tab->log_status(message); }),
+      intake_(clock, [this](const CardInfo& record) { recorder_.record(record); }) {
     auto* central = new QWidget(root);
     auto* layout = new QVBoxLayout(central);
     notebook = new QTabWidget(central);
@@ -49,17 +52,6 @@ ScreenTestApp::ScreenTestApp(const Clock& clock)
     notebook->addTab(start_tab, QStringLiteral("🚀 Старт"));
     notebook->addTab(classification_tab, QStringLiteral("🏆 Класиране"));
     notebook->addTab(settings_tab, QStringLiteral("⚙️ Настройки"));
-
-    intake_ = std::make_unique<SerialIntake>(
-        clock, std::chrono::milliseconds(static_cast<int>(Config::PROCESSING_DELAY * 1000)),
-        [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
-        [this](const CardInfo& record) {
-            if (!record.card_id.isEmpty() && record.time_seconds >= 0 &&
-                db.save_checkin(record.card_id, record.device_id, record.time_seconds, record,
-                                route_option)) {
-                drop_sync_cache_entry(record.card_id);
-            }
-        });
 }
 
 ScreenTestApp::~ScreenTestApp() {
@@ -96,7 +88,7 @@ void ScreenTestApp::put_page(int index, QWidget* page) {
 }
 
 QStringList ScreenTestApp::process_serial_data(const QByteArray& raw_data) {
-    const SerialIntake::Result result = intake_->process_serial_data(raw_data);
+    const SerialIntake::Result result = intake_.process_serial_data(raw_data);
     accepted_detections.append(result.accepted_detections);
     return result.parsed_cards;
 }
@@ -115,7 +107,7 @@ void ScreenTestApp::drop_sync_cache_entry(const QString& card_uid) {
 }
 
 QString ScreenTestApp::current_card_uid() const {
-    return intake_->current_card_uid();
+    return intake_.current_card_uid();
 }
 
 } // namespace tarvik::test

@@ -4,6 +4,7 @@
 #include "database/db_manager.h"
 #include "gui/app_interface.h"
 #include "gui/serial_page.h"
+#include "intake/checkin_recorder.h"
 #include "intake/serial_intake.h"
 #include "manual_deferred_calls.h"
 #include "prompts_script.h"
@@ -12,7 +13,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-#include <memory>
 #include <mutex>
 
 class QTabWidget;
@@ -47,8 +47,9 @@ struct ScreenTestStore {
 
 // An application interface for testing one screen without the shell: a temporary store,
 // scripted prompts, deferred calls advanced by hand, a main window with a real notebook of five
-// stand-in pages, and the real intake (line assembly, parsing, duplicate filter, the store's
-// check-in upsert) for the bytes of a one-shot read. No reading thread runs.
+// stand-in pages, and the real intake (line assembly, parsing, duplicate filter, the check-in
+// recorder, whose failures reach the COM port page's log) for the bytes of a one-shot read.
+// Accepted detections are kept, not routed. No reading thread runs.
 //
 // A test builds its screen with the notebook as parent and puts it in place:
 //     auto* tab = new RegistrationTab(app.notebook, app);
@@ -76,7 +77,8 @@ public:
 
 private:
     LogSerialPage* log_page_ = nullptr;
-    std::unique_ptr<SerialIntake> intake_;
+    CheckinRecorder recorder_;
+    SerialIntake intake_;
 };
 
 } // namespace tarvik::test
