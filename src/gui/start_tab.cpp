@@ -509,16 +509,22 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
                 .arg(removed.name, removed.family))) {
         return;
     }
-    StartGroupEntries remaining = window->working;
-    remaining.erase(remaining.begin() + *index);
-    const WriteResult written = app.db.update_start_group(window->group_id, name, start_time,
-                                                          control, participants_to_json(remaining));
-    if (!written.ok) {
+    // Only the selected card leaves the group as stored now: a participant added to the group
+    // since the window opened stays.
+    StartGroup fields(name, start_time);
+    fields.control_start_time = control;
+    RemovalOutcome outcome = remove_from_group(app.db, window->group_id, removed.card_uid, fields);
+    if (outcome.error) {
         app.prompts.error(window, kError,
-                          QStringLiteral("Грешка при редактиране: %1").arg(written.error));
+                          QStringLiteral("Грешка при редактиране: %1").arg(*outcome.error));
         return;
     }
-    window->working = std::move(remaining);
+    if (outcome.group_gone) {
+        // No group is stored any more: only the window's own list changes.
+        window->working.erase(window->working.begin() + *index);
+    } else {
+        window->working = std::move(outcome.stored);
+    }
     AgeGenderLabels labels(app.db);
     window->refresh_participants_tree(labels);
     app.prompts.information(window, kSuccess, QStringLiteral("Участникът е изтрит успешно!"));
@@ -583,8 +589,9 @@ void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWind
             QStringLiteral("Грешка при добавяне: %1").arg(unreadable_text(group->group_name)));
         return;
     }
-    const MoveOutcome outcome =
-        move_into_group(app.db, window->group_id, candidates_of(chosen), window->working);
+    // Appended to the group as stored now, never to the window's list: a participant moved into
+    // the group since the window opened stays.
+    const MoveOutcome outcome = move_into_group(app.db, window->group_id, candidates_of(chosen));
     if (outcome.target_gone) {
         return;
     }

@@ -21,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -145,6 +146,26 @@ protected:
             }
         }
         return found;
+    }
+    // Moves the participants into the group with "✏️ Ръчно добавяне" on the main
+    // screen.
+    void move_on_main_screen(const QStringList& cards, std::int64_t target) {
+        select(tab->start_tree, {first_row_of(target)});
+        click("✏️ Ръчно добавяне");
+        const QPointer<ParticipantPicker> picker = open_window<ParticipantPicker>();
+        ASSERT_NE(picker, nullptr);
+        select_cards(picker, cards);
+        click("➕ Добави избрани", picker);
+        ASSERT_TRUE(picker.isNull() || !picker->isVisible()) << "the add closes its picker";
+    }
+    // The first names the edit window lists.
+    static QStringList shown_names(GroupEditWindow* window) {
+        QStringList names;
+        const auto* model = window->participants_tree->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            names.append(model->index(row, 1).data().toString());
+        }
+        return names;
     }
     // Four participants, "Име A" to "Име D"; D has no start number.
     void register_four() {
@@ -437,6 +458,67 @@ TEST_F(StartTabTest, EditWindowRemovalAddAndSave) {
               QStringList({"information: Успех / Групата е актуализирана успешно!"}));
     EXPECT_EQ(stored(first).start_time, "10:00:00");
     EXPECT_EQ(cards_of(stored(first)), QStringList({"A"}));
+}
+
+// The edit window's removal and its picker's add start from the group as stored at the click,
+// not from the list the window read when it opened: a participant moved into the group from the
+// main screen meanwhile stays in it, and a participant who has left it meanwhile is not removed
+// again (nothing is written, the edits in the fields neither).
+TEST_F(StartTabTest, EditWindowRemovalStartsFromTheGroupAsStored) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    const std::int64_t second = add_group("II", {"C", "D"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+
+    move_on_main_screen({"C"}, first);
+    ASSERT_EQ(cards_of(stored(first)), QStringList({"A", "B", "C"}));
+    select(window->participants_tree, {0});
+    prompts().clear();
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().summary().back(), "information: Успех / Участникът е изтрит успешно!");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"B", "C"}));
+    EXPECT_EQ(cards_of(stored(second)), QStringList({"D"}));
+    EXPECT_EQ(shown_names(window), QStringList({"Име B", "Име C"}));
+
+    // B leaves I for II; the window still lists B, and its removal writes nothing.
+    move_on_main_screen({"B"}, second);
+    ASSERT_EQ(shown_names(window), QStringList({"Име B", "Име C"}));
+    named<QLineEdit>(window, "Група №:")->setText("Нова");
+    select(window->participants_tree, {0});
+    prompts().clear();
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().summary().back(), "information: Успех / Участникът е изтрит успешно!");
+    EXPECT_EQ(stored(first).group_name, "I");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"C"}));
+    EXPECT_EQ(cards_of(stored(second)), QStringList({"D", "B"}));
+    EXPECT_EQ(shown_names(window), QStringList({"Име C"}));
+}
+
+TEST_F(StartTabTest, EditWindowPickerAppendsToTheGroupAsStored) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A"});
+    const std::int64_t second = add_group("II", {"B", "C"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    click("➕ Добави участник", window);
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+
+    move_on_main_screen({"B"}, first);
+    select_cards(picker, {"C", "D"});
+    prompts().clear();
+    click("➕ Добави", picker);
+    EXPECT_EQ(prompts().summary(), QStringList({"information: Успех / Добавен е 2 участник!"}));
+    // The picker lists the newest registration first: D above C.
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A", "B", "D", "C"}));
+    EXPECT_TRUE(stored(second).participants.empty());
 }
 
 TEST_F(StartTabTest, WindowsOfADeletedGroupWriteNothingAndDeleteKeepsParticipants) {
