@@ -409,9 +409,7 @@ void StartTab::view_start_groups() {
                          QStringLiteral("Брой участници: %1").arg(group->participants.size()),
                          QString()};
     if (!group->readable) {
-        lines.append(QStringLiteral(
-            "⚠️ Списъкът с участници не може да бъде "
-            "прочетен"));
+        lines.append(unreadable_participants_notice());
     }
     int position = 1;
     for (const StartGroupParticipant& entry : group->participants) {

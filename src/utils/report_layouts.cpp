@@ -411,7 +411,10 @@ PdfDocument ReportLayouts::start_groups(const std::vector<StartListGroup>& group
         first = false;
         document.add_text_paragraph("Група №: " + name, heading_style(14, 10));
         document.add_text_paragraph("Стартово време: " + start_time, group_line);
-        if (group.participants.empty()) {
+        if (group.unreadable_notice) {
+            document.add_text_paragraph(QStringLiteral("Участници (?):"), group_line);
+            document.add_text_paragraph(*group.unreadable_notice, group_line);
+        } else if (group.participants.empty()) {
             document.add_text_paragraph(QStringLiteral("Няма участници в тази група"), group_line);
         } else {
             document.add_text_paragraph(

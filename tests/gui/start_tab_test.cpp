@@ -147,6 +147,14 @@ protected:
         }
         return found;
     }
+    // Stores a participants text that cannot be read in the group; gives that text.
+    std::string make_unreadable(std::int64_t id) {
+        const std::string garbage = "[{\"card_uid\": \"A\", ";
+        exec_directly("UPDATE start_groups SET participants = '" + garbage +
+                      "' WHERE id = " + std::to_string(id));
+        tab->refresh_start_groups();
+        return garbage;
+    }
     // Moves the participants into the group with "✏️ Ръчно добавяне" on the main
     // screen.
     void move_on_main_screen(const QStringList& cards, std::int64_t target) {
@@ -561,10 +569,7 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
     register_four();
     const std::int64_t broken = add_group("I", {});
     const std::int64_t other = add_group("II", {"A"});
-    const std::string garbage = "[{\"card_uid\": \"A\", ";
-    exec_directly("UPDATE start_groups SET participants = '" + garbage +
-                  "' WHERE id = " + std::to_string(broken));
-    tab->refresh_start_groups();
+    const std::string garbage = make_unreadable(broken);
     EXPECT_TRUE(console.contains("'I'"));
     ASSERT_EQ(tab->start_model->rowCount(), 2);
     const int row = first_row_of(broken);
@@ -617,6 +622,26 @@ TEST_F(StartTabTest, TxtStartListThroughTheSaveDialog) {
                       "          \n"));
 }
 
+TEST_F(StartTabTest, TxtStartListFlagsAnUnreadableGroup) {
+    register_four();
+    make_unreadable(add_group("I", {}));
+    add_group("II", {"A"});
+    const std::filesystem::path file = app.folder() / "start.txt";
+    prompts().answer(file);
+    click("📄 Експорт в TXT");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    const QString text = QString::fromUtf8(test::read_bytes(file));
+    const QString rule(100, QChar(0x2500));
+    EXPECT_TRUE(text.contains(
+        "ГРУПА №: I | Стартово време: 09:05:00 | Брой участници: ?\n" + rule +
+        "\n  ⚠️ Списъкът с участници не може да бъде "
+        "прочетен\n" +
+        rule + "\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Няма участници в тази група"));
+    EXPECT_TRUE(text.contains("ГРУПА №: II | Стартово време: 09:05:00 | Брой участници: 1"));
+}
+
 class StartListPdfTest : public StartTabTest {
 protected:
     void SetUp() override {
@@ -658,6 +683,20 @@ TEST_F(StartListPdfTest, OnePagePerGroupWithNamesPrintedLiterally) {
     click("📄 Експорт в PDF");
     ASSERT_EQ(prompts().calls().back().kind, Kind::Error);
     EXPECT_TRUE(prompts().calls().back().text.startsWith("Грешка при експорт в PDF: "));
+}
+
+TEST_F(StartListPdfTest, AnUnreadableGroupIsFlaggedWithAnUnknownCount) {
+    register_four();
+    make_unreadable(add_group("I", {}));
+    const std::filesystem::path file = app.folder() / "start.pdf";
+    prompts().answer(file);
+    click("📄 Експорт в PDF");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    const QString text = test::PdfTools::text(file);
+    EXPECT_TRUE(text.contains("Участници (?):")) << text.toStdString();
+    EXPECT_TRUE(text.contains("⚠"));
+    EXPECT_TRUE(text.contains("Списъкът с участници не може да бъде прочетен"));
+    EXPECT_FALSE(text.contains("Няма участници в тази група"));
 }
 
 } // namespace
