@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <map>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -656,6 +657,15 @@ void StartTab::delete_start_group() {
 
 // --- start lists -----------------------------------------------------------------------------
 
+std::vector<StoredStartGroup> StartTab::read_groups_for_list() {
+    // A failed read is never written as a list without groups.
+    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    if (!groups) {
+        throw std::runtime_error(groups.error.toStdString());
+    }
+    return StoredStartGroup::from_list(groups.value);
+}
+
 void StartTab::export_start_groups_txt() {
     const std::optional<std::filesystem::path> chosen = app.prompts.save_file(
         box_parent(), QStringLiteral("Експорт в TXT"), app.config.TXT_EXPORTS_DIR,
@@ -668,8 +678,7 @@ void StartTab::export_start_groups_txt() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
+        const std::vector<StoredStartGroup> groups = read_groups_for_list();
         AgeGenderLabels labels(app.db);
         const QString text =
             StartList::text(groups, labels, FileUtils::get_formatted_datetime(app.clock()),
@@ -699,8 +708,7 @@ void StartTab::export_start_groups_pdf() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
+        const std::vector<StoredStartGroup> groups = read_groups_for_list();
         AgeGenderLabels labels(app.db);
         PDFUtils::export_start_groups_pdf(*chosen, StartList::pdf_groups(groups, labels),
                                           app.additional_info_var.get().trimmed());

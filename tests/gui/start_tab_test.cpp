@@ -155,6 +155,11 @@ protected:
         tab->refresh_start_groups();
         return garbage;
     }
+    int stored_group_count() {
+        return SQLite::Database(app.config.DATABASE_PATH)
+            .execAndGet("SELECT COUNT(*) FROM start_groups")
+            .getInt();
+    }
     // Moves the participants into the group with "✏️ Ръчно добавяне" on the main
     // screen.
     void move_on_main_screen(const QStringList& cards, std::int64_t target) {
@@ -276,6 +281,28 @@ TEST_F(StartTabTest, AutomaticGroupingListsGroupsAsBlocksWithTheirLooks) {
     EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
     EXPECT_EQ(prompts().calls()[0].text, "Грешка при автоматично групиране: no room");
     EXPECT_EQ(tab->start_model->rowCount(), 9);
+}
+
+// A read that fails is never taken for an empty table: neither a failed read of the
+// participants nor one of the groups' names (which the new names depend on) stores a group.
+TEST_F(StartTabTest, AutomaticGroupingAfterAFailedReadStoresNothing) {
+    register_four();
+    exec_directly("ALTER TABLE start_groups RENAME COLUMN created_at TO made_at");
+    app.db.reconnect();
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"error: Грешка / Грешка при автоматично групиране: no such column: "
+                           "created_at"}));
+    EXPECT_EQ(stored_group_count(), 0);
+
+    exec_directly("DROP TABLE users");
+    app.db.reconnect();
+    prompts().clear();
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"error: Грешка / Грешка при автоматично групиране: no such table: "
+                           "users"}));
+    EXPECT_EQ(stored_group_count(), 0);
 }
 
 TEST_F(StartTabTest, ActionsTakeTheTopmostSelectedFirstRowOrWarn) {
@@ -640,6 +667,31 @@ TEST_F(StartTabTest, TxtStartListFlagsAnUnreadableGroup) {
         << text.toStdString();
     EXPECT_FALSE(text.contains("Няма участници в тази група"));
     EXPECT_TRUE(text.contains("ГРУПА №: II | Стартово време: 09:05:00 | Брой участници: 1"));
+}
+
+// A failed read of the groups is never written as a list without groups.
+TEST_F(StartTabTest, StartListsOfAFailedReadShowTheErrorAndWriteNothing) {
+    add_group("I", {});
+    exec_directly("DROP TABLE start_groups");
+    app.db.reconnect();
+    const struct {
+        const char* button;
+        const char* file;
+        const char* error;
+    } exports[] = {
+        {"📄 Експорт в TXT", "start.txt", "Грешка при експорт: "},
+        {"📄 Експорт в PDF", "start.pdf", "Грешка при експорт в PDF: "},
+    };
+    for (const auto& e : exports) {
+        prompts().clear();
+        prompts().answer(app.folder() / e.file);
+        click(e.button);
+        ASSERT_EQ(prompts().calls().size(), 2u) << e.button;
+        EXPECT_EQ(prompts().calls()[1].kind, Kind::Error);
+        EXPECT_EQ(prompts().calls()[1].text,
+                  QString::fromUtf8(e.error) + "no such table: start_groups");
+        EXPECT_FALSE(std::filesystem::exists(app.folder() / e.file)) << e.button;
+    }
 }
 
 class StartListPdfTest : public StartTabTest {
