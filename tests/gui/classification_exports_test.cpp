@@ -369,6 +369,14 @@ TEST_F(ClassificationExportsTest, TimeDetailsWithoutAStartOrWithoutCheckins) {
               QStringList({"Контролна точка 1 | ✅ 1 | 00:00:00 | 09:10:00 |  | time",
                            "Устройство за финал | 🎯 ФИНАЛ | 00:50:00 | 10:00:00 | 00:50:00 | "
                            "time"}));
+    if (fonts_ready()) {
+        // The PDF counts from the same check-in, never from midnight.
+        prompts().answer(pdf_dir() / "maria.pdf");
+        maria->findChild<QPushButton*>("detail_pdf_button")->click();
+        const QString text = PdfTools::text(pdf_dir() / "maria.pdf");
+        EXPECT_EQ(text.count("09:10:00"), 1) << "the real time alone: " << utf8(text);
+        EXPECT_EQ(text.count("00:50:00"), 2) << "the relative time and the difference";
+    }
 
     TimeDetailWindow* petya = open_details_of("Петя Без Чекване");
     ASSERT_NE(petya, nullptr);
