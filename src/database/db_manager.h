@@ -254,6 +254,14 @@ public:
         const std::vector<std::int64_t>& source_ids,
         const std::function<std::optional<QString>(std::int64_t source_id, const DbRow& source)>&
             new_source);
+    // Rewrites one start group from its row as stored now, read afresh in one transaction:
+    // `rewrite` gets the row (group_name, start_time, control_start_time, participants) and gives
+    // the record whose group_name, start_time, control_start_time and participants are written,
+    // or nothing to leave the group as it is. Nothing when the group is gone (nothing is
+    // written); a failure, also one thrown by `rewrite`, rolls back and gives its text.
+    std::optional<WriteResult> rewrite_start_group(
+        std::int64_t group_id,
+        const std::function<std::optional<StartGroup>(const DbRow& stored)>& rewrite);
 
     // --- saved lists --------------------------------------------------------------------------
     WriteResult save_list(const QString& list_name, const QString& list_data);

@@ -9,8 +9,28 @@ namespace {
 
 const QString kFullCourseDevices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
 
+// One start group's row as the moves and rewrites read it afresh and write it back.
+const std::string kReadStartGroup = "SELECT group_name, start_time, control_start_time, "
+                                    "participants FROM start_groups WHERE id = ?";
+const std::string kWriteStartGroup = "UPDATE start_groups SET group_name = ?, start_time = ?, "
+                                     "control_start_time = ?, participants = ? WHERE id = ?";
+
 QString fallback_route_name(int route_option) {
     return QStringLiteral("Маршрут %1").arg(route_option);
+}
+
+// The outcome of a transaction on a start group read afresh inside it: a failure, printed
+// under `line`; nothing when the group was gone; else the success.
+std::optional<WriteResult> group_write_outcome(const WriteResult& result, bool group_found,
+                                               const QString& line) {
+    if (!result.ok) {
+        Console::print(line.arg(result.error));
+        return result;
+    }
+    if (!group_found) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 } // namespace
@@ -207,27 +227,23 @@ std::optional<WriteResult> DatabaseManager::move_start_group_participants(
     const std::vector<std::int64_t>& source_ids,
     const std::function<std::optional<QString>(std::int64_t source_id, const DbRow& source)>&
         new_source) {
-    static const std::string kRead = "SELECT group_name, start_time, control_start_time, "
-                                     "participants FROM start_groups WHERE id = ?";
-    static const std::string kWrite = "UPDATE start_groups SET group_name = ?, start_time = ?, "
-                                      "control_start_time = ?, participants = ? WHERE id = ?";
     std::lock_guard lock(mutex_);
     bool target_found = false;
     const WriteResult result = in_transaction([&] {
-        const std::optional<DbRow> target = run(kRead, {target_id}, Mode::One).row;
+        const std::optional<DbRow> target = run(kReadStartGroup, {target_id}, Mode::One).row;
         if (!target) {
             return;
         }
         target_found = true;
         const auto write_back = [this](std::int64_t id, const DbRow& row, const QString& text) {
-            run(kWrite, {row[0], row[1], row[2], text, id}, Mode::Write);
+            run(kWriteStartGroup, {row[0], row[1], row[2], text, id}, Mode::Write);
         };
         write_back(target_id, *target, new_target(*target));
         for (const std::int64_t source_id : source_ids) {
             if (source_id == target_id) {
                 continue;
             }
-            const std::optional<DbRow> source = run(kRead, {source_id}, Mode::One).row;
+            const std::optional<DbRow> source = run(kReadStartGroup, {source_id}, Mode::One).row;
             if (!source) {
                 continue;
             }
@@ -236,14 +252,30 @@ std::optional<WriteResult> DatabaseManager::move_start_group_participants(
             }
         }
     });
-    if (!result.ok) {
-        Console::print(QStringLiteral("Грешка при преместване на участници: %1").arg(result.error));
-        return result;
-    }
-    if (!target_found) {
-        return std::nullopt;
-    }
-    return result;
+    return group_write_outcome(result, target_found,
+                               QStringLiteral("Грешка при преместване на участници: %1"));
+}
+
+std::optional<WriteResult> DatabaseManager::rewrite_start_group(
+    std::int64_t group_id,
+    const std::function<std::optional<StartGroup>(const DbRow& stored)>& rewrite) {
+    std::lock_guard lock(mutex_);
+    bool found = false;
+    const WriteResult result = in_transaction([&] {
+        const std::optional<DbRow> stored = run(kReadStartGroup, {group_id}, Mode::One).row;
+        if (!stored) {
+            return;
+        }
+        found = true;
+        if (const std::optional<StartGroup> group = rewrite(*stored)) {
+            run(kWriteStartGroup,
+                {group->group_name, group->start_time, group->control_start_time,
+                 group->participants, group_id},
+                Mode::Write);
+        }
+    });
+    return group_write_outcome(result, found,
+                               QStringLiteral("Грешка при промяна на стартова група: %1"));
 }
 
 // --- saved lists -----------------------------------------------------------------------------

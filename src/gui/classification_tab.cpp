@@ -615,18 +615,26 @@ void ClassificationTab::show_detailed_times_devices() {
         return;
     }
     const ClassificationResult participant = classification_results[*line.result_index];
+    TimeDetailWindow* window = nullptr;
     try {
-        auto* window = new TimeDetailWindow(app.root, *this, participant);
+        window = new TimeDetailWindow(app.root, *this, participant);
         window->show();
         const QString route =
             get_route_and_devices_for_participant(participant.age_group, participant.gender).name;
-        const DbRows checkins =
-            app.db.get_checkins_for_route(participant.card_uid, app.route_option);
-        if (!checkins.empty()) {
+        // A failed read is never shown as a card without check-ins.
+        const ReadResult<DbRows> checkins =
+            app.db.read_checkins_by_card(participant.card_uid, app.route_option);
+        if (!checkins) {
+            throw std::runtime_error(checkins.error.toStdString());
+        }
+        if (!checkins.value.empty()) {
             load_card_sync_history(participant.card_uid);
         }
-        window->show_details(route, TimeDetails::build(checkins, app.clock()));
+        window->show_details(route, TimeDetails::build(checkins.value, app.clock()));
     } catch (const std::exception& error) {
+        if (window != nullptr) {
+            window->filling_failed(error_text(error));
+        }
         const QString message = QStringLiteral("Грешка при показване на подробна информация: %1")
                                     .arg(error_text(error));
         print_trace(message);

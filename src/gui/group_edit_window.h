@@ -16,7 +16,8 @@ class TableView;
 class GroupMembersModel;
 
 // The edit window of one start group: its name and times in three fields and its participants
-// as they were stored when the window opened, less the removals made in it (the working list).
+// as stored when the window opened or, after a removal made in it, as stored then (the working
+// list).
 class GroupEditWindow : public QWidget {
     Q_OBJECT
 public:

@@ -81,9 +81,7 @@ QString StartGroupTableModel::cell_of(const StartTableRow& row, int column) cons
         if (group.readable) {
             return QStringLiteral("Няма участници");
         }
-        return QStringLiteral(
-            "⚠️ Списъкът с участници не може да бъде "
-            "прочетен");
+        return unreadable_participants_notice();
     }
     const StartGroupParticipant& entry = group.participants[static_cast<std::size_t>(row.entry)];
     switch (column) {

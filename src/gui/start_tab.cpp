@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <map>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -410,9 +411,7 @@ void StartTab::view_start_groups() {
                          QStringLiteral("Брой участници: %1").arg(group->participants.size()),
                          QString()};
     if (!group->readable) {
-        lines.append(QStringLiteral(
-            "⚠️ Списъкът с участници не може да бъде "
-            "прочетен"));
+        lines.append(unreadable_participants_notice());
     }
     int position = 1;
     for (const StartGroupParticipant& entry : group->participants) {
@@ -510,16 +509,22 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
                 .arg(removed.name, removed.family))) {
         return;
     }
-    StartGroupEntries remaining = window->working;
-    remaining.erase(remaining.begin() + *index);
-    const WriteResult written = app.db.update_start_group(window->group_id, name, start_time,
-                                                          control, participants_to_json(remaining));
-    if (!written.ok) {
+    // Only the selected card leaves the group as stored now: a participant added to the group
+    // since the window opened stays.
+    StartGroup fields(name, start_time);
+    fields.control_start_time = control;
+    RemovalOutcome outcome = remove_from_group(app.db, window->group_id, removed.card_uid, fields);
+    if (outcome.error) {
         app.prompts.error(window, kError,
-                          QStringLiteral("Грешка при редактиране: %1").arg(written.error));
+                          QStringLiteral("Грешка при редактиране: %1").arg(*outcome.error));
         return;
     }
-    window->working = std::move(remaining);
+    if (outcome.group_gone) {
+        // No group is stored any more: only the window's own list changes.
+        window->working.erase(window->working.begin() + *index);
+    } else {
+        window->working = std::move(outcome.stored);
+    }
     AgeGenderLabels labels(app.db);
     window->refresh_participants_tree(labels);
     app.prompts.information(window, kSuccess, QStringLiteral("Участникът е изтрит успешно!"));
@@ -584,8 +589,9 @@ void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWind
             QStringLiteral("Грешка при добавяне: %1").arg(unreadable_text(group->group_name)));
         return;
     }
-    const MoveOutcome outcome =
-        move_into_group(app.db, window->group_id, candidates_of(chosen), window->working);
+    // Appended to the group as stored now, never to the window's list: a participant moved into
+    // the group since the window opened stays.
+    const MoveOutcome outcome = move_into_group(app.db, window->group_id, candidates_of(chosen));
     if (outcome.target_gone) {
         return;
     }
@@ -652,6 +658,15 @@ void StartTab::delete_start_group() {
 
 // --- start lists -----------------------------------------------------------------------------
 
+std::vector<StoredStartGroup> StartTab::read_groups_for_list() {
+    // A failed read is never written as a list without groups.
+    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    if (!groups) {
+        throw std::runtime_error(groups.error.toStdString());
+    }
+    return StoredStartGroup::from_list(groups.value);
+}
+
 void StartTab::export_start_groups_txt() {
     const std::optional<std::filesystem::path> chosen = app.prompts.save_file(
         box_parent(), QStringLiteral("Експорт в TXT"), app.config.TXT_EXPORTS_DIR,
@@ -664,8 +679,7 @@ void StartTab::export_start_groups_txt() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
+        const std::vector<StoredStartGroup> groups = read_groups_for_list();
         AgeGenderLabels labels(app.db);
         const QString text =
             StartList::text(groups, labels, FileUtils::get_formatted_datetime(app.clock()),
@@ -695,8 +709,7 @@ void StartTab::export_start_groups_pdf() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
+        const std::vector<StoredStartGroup> groups = read_groups_for_list();
         AgeGenderLabels labels(app.db);
         PDFUtils::export_start_groups_pdf(*chosen, StartList::pdf_groups(groups, labels),
                                           app.additional_info_var.get().trimmed());

@@ -80,6 +80,8 @@ private:
     std::optional<SelectedGroup> selected_group(const QString& nothing_selected_text);
     // The group as stored now, or nothing when it is gone or cannot be read.
     std::optional<StoredStartGroup> read_group(std::int64_t id);
+    // Every stored group for a start list; throws with the store's error when the read fails.
+    std::vector<StoredStartGroup> read_groups_for_list();
     void keep_window(QWidget* window);
     QWidget* box_parent() const;
 

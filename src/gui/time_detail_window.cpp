@@ -3,6 +3,7 @@
 #include "gui/classification_tab.h"
 #include "gui/detail_table_model.h"
 #include "gui/guarded.h"
+#include "gui/prompts.h"
 #include "gui/table_view.h"
 #include "gui/window_fit.h"
 
@@ -68,13 +69,13 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
         buttons->addWidget(button);
     };
     add_button(QStringLiteral("📄 Експорт TXT"), "detail_txt_button", [this] {
-        if (tab_) {
+        if (tab_ && !refused_export(QStringLiteral("Грешка при експорт в TXT: %1"))) {
             tab_->export_detailed_times_txt(participant_, data_.rows, data_.start_real_time,
                                             data_.final_real_time);
         }
     });
     add_button(QStringLiteral("📑 Експорт PDF"), "detail_pdf_button", [this] {
-        if (tab_) {
+        if (tab_ && !refused_export(QStringLiteral("Грешка при експорт в PDF: %1"))) {
             tab_->export_detailed_times_pdf(participant_, data_.rows, data_.start_real_time,
                                             data_.final_real_time);
         }
@@ -82,6 +83,18 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
     buttons->addStretch(1);
     add_button(QStringLiteral("❌ Затвори"), "detail_close_button", [this] { close(); });
     layout->addLayout(buttons);
+}
+
+void TimeDetailWindow::filling_failed(const QString& error) {
+    filling_error_ = error;
+}
+
+bool TimeDetailWindow::refused_export(const QString& message) {
+    if (!filling_error_) {
+        return false;
+    }
+    tab_->app.prompts.error(tab_->app.root, QStringLiteral("Грешка"), message.arg(*filling_error_));
+    return true;
 }
 
 void TimeDetailWindow::show_details(const QString& route_name, TimeDetailData data) {

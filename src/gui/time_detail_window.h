@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -25,6 +26,9 @@ public:
 
     // Fills the participant frame, the table and the summary.
     void show_details(const QString& route_name, TimeDetailData data);
+    // Notes why filling the window failed: it stays as far as it was built, and its exports
+    // show this error instead of writing a report of what it lacks.
+    void filling_failed(const QString& error);
 
     const ClassificationResult& participant() const { return participant_; }
     const TimeDetailData& details() const { return data_; }
@@ -35,9 +39,14 @@ public:
     DetailTableModel* checkins_model = nullptr;
 
 private:
+    // True, after showing the filling's error under `message`, when the window could not be
+    // filled: a report of what it lacks would pass for the participant's.
+    bool refused_export(const QString& message);
+
     QPointer<ClassificationTab> tab_;
     ClassificationResult participant_;
     TimeDetailData data_;
+    std::optional<QString> filling_error_;
 };
 
 } // namespace tarvik

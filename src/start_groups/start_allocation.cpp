@@ -100,8 +100,14 @@ QString get_age_gender_composition(const StartGroupEntries& entries, AgeGenderLa
 AutoGroupingResult run_auto_grouping(DatabaseManager& db, const QString& control_start_time,
                                      int interval_seconds) {
     AutoGroupingResult result;
+    // A failed read is never taken for no participants or no groups: nothing is stored.
+    const ReadResult<DbRows> users = db.read_all_users();
+    if (!users) {
+        result.error = users.error;
+        return result;
+    }
     StartGroupEntries entries;
-    for (const DbRow& user : db.get_all_users()) {
+    for (const DbRow& user : users.value) {
         entries.push_back(StartGroupParticipant::from_user(user));
     }
     if (entries.empty()) {
@@ -114,8 +120,13 @@ AutoGroupingResult run_auto_grouping(DatabaseManager& db, const QString& control
     const QStringList times = TimeUtils::calculate_start_times(control_start_time, interval_seconds,
                                                                result.groups_formed);
 
+    const ReadResult<DbRows> stored = db.read_all_start_groups();
+    if (!stored) {
+        result.error = stored.error;
+        return result;
+    }
     QStringList stored_names;
-    for (const DbRow& group : db.get_all_start_groups()) {
+    for (const DbRow& group : stored.value) {
         stored_names.append(group.value(QStringLiteral("group_name")).to_text());
     }
     RomanNamer namer(stored_names);

@@ -68,7 +68,8 @@ struct AutoGroupingResult {
     bool no_participants = false;
     int groups_formed = 0;
     int groups_stored = 0;
-    // The first failed insert, which stopped the run; the groups stored before it stay.
+    // A failed read of the participants or of the stored groups, which stored nothing, or the
+    // first failed insert, which stopped the run; the groups stored before it stay.
     std::optional<QString> error;
 };
 

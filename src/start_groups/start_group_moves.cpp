@@ -9,8 +9,7 @@
 namespace tarvik {
 
 MoveOutcome move_into_group(DatabaseManager& db, std::int64_t target_id,
-                            const std::vector<MoveCandidate>& candidates,
-                            const std::optional<StartGroupEntries>& base) {
+                            const std::vector<MoveCandidate>& candidates) {
     MoveOutcome outcome;
     // The cards to take out of each source, filled while the target's array is built.
     std::map<std::int64_t, std::set<QString>> leaving;
@@ -18,7 +17,7 @@ MoveOutcome move_into_group(DatabaseManager& db, std::int64_t target_id,
     const auto new_target = [&](const DbRow& target) {
         outcome.appended = 0;
         leaving.clear();
-        StartGroupEntries entries = base ? *base : parse_participants(target[3]);
+        StartGroupEntries entries = parse_participants(target[3]);
         for (const MoveCandidate& candidate : candidates) {
             if (holds_card(entries, candidate.entry.card_uid)) {
                 continue;
@@ -70,6 +69,34 @@ MoveOutcome move_into_group(DatabaseManager& db, std::int64_t target_id,
     } else if (!written->ok) {
         outcome.error = written->error;
         outcome.appended = 0;
+    }
+    return outcome;
+}
+
+RemovalOutcome remove_from_group(DatabaseManager& db, std::int64_t group_id,
+                                 const QString& card_uid, const StartGroup& fields) {
+    RemovalOutcome outcome;
+    const auto without_card = [&](const DbRow& stored) -> std::optional<StartGroup> {
+        outcome.stored = parse_participants(stored[3]);
+        const auto found = std::find_if(
+            outcome.stored.begin(), outcome.stored.end(),
+            [&](const StartGroupParticipant& entry) { return entry.card_uid == card_uid; });
+        outcome.removed = found != outcome.stored.end();
+        if (!outcome.removed) {
+            return std::nullopt;
+        }
+        outcome.stored.erase(found);
+        StartGroup group = fields;
+        group.participants = participants_to_json(outcome.stored);
+        return group;
+    };
+    const std::optional<WriteResult> written = db.rewrite_start_group(group_id, without_card);
+    if (!written || !written->ok) {
+        outcome = RemovalOutcome{};
+        outcome.group_gone = !written;
+        if (written) {
+            outcome.error = written->error;
+        }
     }
     return outcome;
 }

@@ -46,12 +46,15 @@ QString StartList::text(const std::vector<StoredStartGroup>& groups, AgeGenderLa
     lines << rule_double << QString();
 
     for (const StoredStartGroup& group : groups) {
+        const QString count =
+            group.readable ? QString::number(group.participants.size()) : QStringLiteral("?");
         lines << QString() << rule_single
               << QStringLiteral("ГРУПА №: %1 | Стартово време: %2 | Брой участници: %3")
-                     .arg(group.group_name, group.start_time,
-                          QString::number(group.participants.size()))
+                     .arg(group.group_name, group.start_time, count)
               << rule_single;
-        if (group.participants.empty()) {
+        if (!group.readable) {
+            lines << QStringLiteral("  ") + unreadable_participants_notice();
+        } else if (group.participants.empty()) {
             lines << QStringLiteral("  Няма участници в тази група");
         } else {
             lines << fixed_width_line(
@@ -80,6 +83,9 @@ std::vector<StartListGroup> StartList::pdf_groups(const std::vector<StoredStartG
         StartListGroup item;
         item.name = group.group_name;
         item.start_time = group.start_time;
+        if (!group.readable) {
+            item.unreadable_notice = unreadable_participants_notice();
+        }
         for (const StartGroupParticipant& entry : group.participants) {
             StartListParticipant participant;
             participant.name = entry.name;

@@ -52,6 +52,12 @@ std::vector<StoredStartGroup> StoredStartGroup::from_list(const DbRows& rows) {
     return groups;
 }
 
+QString unreadable_participants_notice() {
+    return QStringLiteral(
+        "⚠️ Списъкът с участници не може да бъде "
+        "прочетен");
+}
+
 QString unreadable_group_line(const StoredStartGroup& group) {
     return QStringLiteral("⚠️ Стартова група '%1' (ID %2): "
                           "списъкът с участници не може да бъде прочетен (%3)")

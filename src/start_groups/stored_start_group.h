@@ -32,6 +32,9 @@ struct StoredStartGroup {
     static std::vector<StoredStartGroup> from_list(const DbRows& rows);
 };
 
+// What the screen and the start lists show in place of an unreadable group's participants.
+QString unreadable_participants_notice();
+
 // The console line that names an unreadable group.
 QString unreadable_group_line(const StoredStartGroup& group);
 

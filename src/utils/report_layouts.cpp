@@ -3,6 +3,7 @@
 #include "utils/file_utils.h"
 #include "utils/time_utils.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -126,6 +127,20 @@ bool is_final(const DetailCheckin& checkin) {
     return checkin.checkpoint_type == u"F" || checkin.device_id == kFinalDevice;
 }
 
+// The seconds relative times count from: the first start entry's or, without one, the smallest
+// of all entries, as the time-detail window counts them (never from midnight).
+qint64 reference_seconds(const std::vector<DetailCheckin>& checkins) {
+    const auto start = std::find_if(checkins.begin(), checkins.end(), is_start);
+    if (start != checkins.end()) {
+        return start->time_seconds;
+    }
+    const auto earliest = std::min_element(checkins.begin(), checkins.end(),
+                                           [](const DetailCheckin& a, const DetailCheckin& b) {
+                                               return a.time_seconds < b.time_seconds;
+                                           });
+    return earliest != checkins.end() ? earliest->time_seconds : 0;
+}
+
 QString detail_type_text(const DetailCheckin& checkin) {
     if (checkin.checkpoint_type == u"S") {
         return QStringLiteral("СТАРТ");
@@ -146,25 +161,13 @@ TableSpec detail_table(const std::vector<DetailCheckin>& checkins) {
                                 {"Релационно време", 0.20},
                                 {"Реално време", 0.25},
                                 {"Разлика", 0.18}});
-    // Relative times count from the first start entry; without one, each entry shows its own.
-    std::optional<qint64> start;
-    for (const DetailCheckin& checkin : checkins) {
-        if (is_start(checkin)) {
-            start = checkin.time_seconds;
-            break;
-        }
-    }
+    const qint64 reference = reference_seconds(checkins);
     const DetailCheckin* previous = nullptr;
     for (const DetailCheckin& checkin : checkins) {
-        QString relative;
-        if (!start) {
-            relative = TimeUtils::seconds_to_time_format_relative(checkin.time_seconds);
-        } else if (checkin.device_id == kStartDevice || checkin.checkpoint_type == u"S") {
-            relative = QStringLiteral("00:00:00");
-        } else {
-            relative = TimeUtils::seconds_to_time_format_relative(
-                forward_difference(checkin.time_seconds, *start));
-        }
+        const QString relative = is_start(checkin)
+                                     ? QStringLiteral("00:00:00")
+                                     : TimeUtils::seconds_to_time_format_relative(
+                                           forward_difference(checkin.time_seconds, reference));
         const QString difference =
             previous == nullptr ? QString()
                                 : TimeUtils::seconds_to_time_format_relative(forward_difference(
@@ -411,7 +414,10 @@ PdfDocument ReportLayouts::start_groups(const std::vector<StartListGroup>& group
         first = false;
         document.add_text_paragraph("Група №: " + name, heading_style(14, 10));
         document.add_text_paragraph("Стартово време: " + start_time, group_line);
-        if (group.participants.empty()) {
+        if (group.unreadable_notice) {
+            document.add_text_paragraph(QStringLiteral("Участници (?):"), group_line);
+            document.add_text_paragraph(*group.unreadable_notice, group_line);
+        } else if (group.participants.empty()) {
             document.add_text_paragraph(QStringLiteral("Няма участници в тази група"), group_line);
         } else {
             document.add_text_paragraph(

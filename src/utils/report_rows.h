@@ -95,6 +95,9 @@ struct StartListGroup {
     std::optional<QString> name;       // required
     std::optional<QString> start_time; // required
     std::vector<StartListParticipant> participants;
+    // Printed in place of the participants, whose count shows as "?", when they could not be
+    // read.
+    std::optional<QString> unreadable_notice = std::nullopt;
 };
 
 } // namespace tarvik

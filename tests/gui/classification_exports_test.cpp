@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <SQLiteCpp/Database.h>
 #include <filesystem>
 
 namespace tarvik {
@@ -368,6 +369,14 @@ TEST_F(ClassificationExportsTest, TimeDetailsWithoutAStartOrWithoutCheckins) {
               QStringList({"Контролна точка 1 | ✅ 1 | 00:00:00 | 09:10:00 |  | time",
                            "Устройство за финал | 🎯 ФИНАЛ | 00:50:00 | 10:00:00 | 00:50:00 | "
                            "time"}));
+    if (fonts_ready()) {
+        // The PDF counts from the same check-in, never from midnight.
+        prompts().answer(pdf_dir() / "maria.pdf");
+        maria->findChild<QPushButton*>("detail_pdf_button")->click();
+        const QString text = PdfTools::text(pdf_dir() / "maria.pdf");
+        EXPECT_EQ(text.count("09:10:00"), 1) << "the real time alone: " << utf8(text);
+        EXPECT_EQ(text.count("00:50:00"), 2) << "the relative time and the difference";
+    }
 
     TimeDetailWindow* petya = open_details_of("Петя Без Чекване");
     ASSERT_NE(petya, nullptr);
@@ -399,6 +408,51 @@ TEST_F(ClassificationExportsTest, AFailureWhileBuildingTheWindowIsShownAndTheWin
         prompts().calls()[0].text.startsWith("Грешка при показване на подробна информация: "))
         << utf8(prompts().calls()[0].text);
     EXPECT_EQ(window->windowTitle(), "Подробно по време и устройства: Георги Иванов");
+}
+
+// A window whose filling failed after it opened (seconds that are no number, a failed read of
+// the card's check-ins) has nothing true to export: both exports show the filling's error and
+// write nothing, without asking for a file.
+TEST_F(ClassificationExportsTest, AWindowWhoseFillingFailedExportsNothing) {
+    const struct {
+        const char* what;
+        const char* damage;
+        const char* error; // nullptr: any text
+    } cases[] = {
+        {"seconds that are no number",
+         "UPDATE checkins SET time_in_seconds = 'девет' WHERE card_uid = 'A1000002' AND "
+         "device_id = 3",
+         nullptr},
+        {"a failed read of the check-ins", "DROP TABLE checkins", "no such table: checkins"},
+    };
+    run();
+    const auto nothing_in = [](const fs::path& folder) {
+        return !fs::exists(folder) || fs::is_empty(folder);
+    };
+    for (const auto& c : cases) {
+        SQLite::Database(app->config.DATABASE_PATH, SQLite::OPEN_READWRITE).exec(c.damage);
+        app->db.reconnect();
+        TimeDetailWindow* window = open_details_of("Георги Иванов");
+        ASSERT_NE(window, nullptr) << c.what;
+        const QString opening = QStringLiteral("Грешка при показване на подробна информация: ");
+        ASSERT_EQ(prompts().calls().size(), 1u) << c.what;
+        ASSERT_TRUE(prompts().calls()[0].text.startsWith(opening)) << c.what;
+        const QString failure = prompts().calls()[0].text.mid(opening.size());
+        EXPECT_FALSE(failure.isEmpty()) << c.what;
+        if (c.error != nullptr) {
+            EXPECT_EQ(failure, c.error);
+        }
+
+        prompts().clear();
+        window->findChild<QPushButton*>("detail_txt_button")->click();
+        window->findChild<QPushButton*>("detail_pdf_button")->click();
+        EXPECT_EQ(prompts().summary(),
+                  QStringList({"error: Грешка / Грешка при експорт в TXT: " + failure,
+                               "error: Грешка / Грешка при експорт в PDF: " + failure}))
+            << c.what;
+        EXPECT_TRUE(nothing_in(txt_dir())) << c.what;
+        EXPECT_TRUE(nothing_in(pdf_dir())) << c.what;
+    }
 }
 
 TEST_F(ClassificationExportsTest, DetailsGoByTheLinesIdentityNeverByItsName) {

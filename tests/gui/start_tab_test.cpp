@@ -21,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -146,6 +147,39 @@ protected:
         }
         return found;
     }
+    // Stores a participants text that cannot be read in the group; gives that text.
+    std::string make_unreadable(std::int64_t id) {
+        const std::string garbage = "[{\"card_uid\": \"A\", ";
+        exec_directly("UPDATE start_groups SET participants = '" + garbage +
+                      "' WHERE id = " + std::to_string(id));
+        tab->refresh_start_groups();
+        return garbage;
+    }
+    int stored_group_count() {
+        return SQLite::Database(app.config.DATABASE_PATH)
+            .execAndGet("SELECT COUNT(*) FROM start_groups")
+            .getInt();
+    }
+    // Moves the participants into the group with "✏️ Ръчно добавяне" on the main
+    // screen.
+    void move_on_main_screen(const QStringList& cards, std::int64_t target) {
+        select(tab->start_tree, {first_row_of(target)});
+        click("✏️ Ръчно добавяне");
+        const QPointer<ParticipantPicker> picker = open_window<ParticipantPicker>();
+        ASSERT_NE(picker, nullptr);
+        select_cards(picker, cards);
+        click("➕ Добави избрани", picker);
+        ASSERT_TRUE(picker.isNull() || !picker->isVisible()) << "the add closes its picker";
+    }
+    // The first names the edit window lists.
+    static QStringList shown_names(GroupEditWindow* window) {
+        QStringList names;
+        const auto* model = window->participants_tree->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            names.append(model->index(row, 1).data().toString());
+        }
+        return names;
+    }
     // Four participants, "Име A" to "Име D"; D has no start number.
     void register_four() {
         register_participant("A", "Име A", "Фамилия", "Мъж", 1, 1);
@@ -247,6 +281,28 @@ TEST_F(StartTabTest, AutomaticGroupingListsGroupsAsBlocksWithTheirLooks) {
     EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
     EXPECT_EQ(prompts().calls()[0].text, "Грешка при автоматично групиране: no room");
     EXPECT_EQ(tab->start_model->rowCount(), 9);
+}
+
+// A read that fails is never taken for an empty table: neither a failed read of the
+// participants nor one of the groups' names (which the new names depend on) stores a group.
+TEST_F(StartTabTest, AutomaticGroupingAfterAFailedReadStoresNothing) {
+    register_four();
+    exec_directly("ALTER TABLE start_groups RENAME COLUMN created_at TO made_at");
+    app.db.reconnect();
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"error: Грешка / Грешка при автоматично групиране: no such column: "
+                           "created_at"}));
+    EXPECT_EQ(stored_group_count(), 0);
+
+    exec_directly("DROP TABLE users");
+    app.db.reconnect();
+    prompts().clear();
+    click("👥 Автоматично групиране");
+    EXPECT_EQ(prompts().summary(),
+              QStringList({"error: Грешка / Грешка при автоматично групиране: no such table: "
+                           "users"}));
+    EXPECT_EQ(stored_group_count(), 0);
 }
 
 TEST_F(StartTabTest, ActionsTakeTheTopmostSelectedFirstRowOrWarn) {
@@ -439,6 +495,67 @@ TEST_F(StartTabTest, EditWindowRemovalAddAndSave) {
     EXPECT_EQ(cards_of(stored(first)), QStringList({"A"}));
 }
 
+// The edit window's removal and its picker's add start from the group as stored at the click,
+// not from the list the window read when it opened: a participant moved into the group from the
+// main screen meanwhile stays in it, and a participant who has left it meanwhile is not removed
+// again (nothing is written, the edits in the fields neither).
+TEST_F(StartTabTest, EditWindowRemovalStartsFromTheGroupAsStored) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    const std::int64_t second = add_group("II", {"C", "D"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+
+    move_on_main_screen({"C"}, first);
+    ASSERT_EQ(cards_of(stored(first)), QStringList({"A", "B", "C"}));
+    select(window->participants_tree, {0});
+    prompts().clear();
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().summary().back(), "information: Успех / Участникът е изтрит успешно!");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"B", "C"}));
+    EXPECT_EQ(cards_of(stored(second)), QStringList({"D"}));
+    EXPECT_EQ(shown_names(window), QStringList({"Име B", "Име C"}));
+
+    // B leaves I for II; the window still lists B, and its removal writes nothing.
+    move_on_main_screen({"B"}, second);
+    ASSERT_EQ(shown_names(window), QStringList({"Име B", "Име C"}));
+    named<QLineEdit>(window, "Група №:")->setText("Нова");
+    select(window->participants_tree, {0});
+    prompts().clear();
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    EXPECT_EQ(prompts().summary().back(), "information: Успех / Участникът е изтрит успешно!");
+    EXPECT_EQ(stored(first).group_name, "I");
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"C"}));
+    EXPECT_EQ(cards_of(stored(second)), QStringList({"D", "B"}));
+    EXPECT_EQ(shown_names(window), QStringList({"Име C"}));
+}
+
+TEST_F(StartTabTest, EditWindowPickerAppendsToTheGroupAsStored) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A"});
+    const std::int64_t second = add_group("II", {"B", "C"});
+    select(tab->start_tree, {first_row_of(first)});
+    click("✏️ Редактирай група");
+    auto* window = open_window<GroupEditWindow>();
+    ASSERT_NE(window, nullptr);
+    click("➕ Добави участник", window);
+    auto* picker = open_window<ParticipantPicker>();
+    ASSERT_NE(picker, nullptr);
+
+    move_on_main_screen({"B"}, first);
+    select_cards(picker, {"C", "D"});
+    prompts().clear();
+    click("➕ Добави", picker);
+    EXPECT_EQ(prompts().summary(), QStringList({"information: Успех / Добавен е 2 участник!"}));
+    // The picker lists the newest registration first: D above C.
+    EXPECT_EQ(cards_of(stored(first)), QStringList({"A", "B", "D", "C"}));
+    EXPECT_TRUE(stored(second).participants.empty());
+}
+
 TEST_F(StartTabTest, WindowsOfADeletedGroupWriteNothingAndDeleteKeepsParticipants) {
     register_four();
     const std::int64_t first = add_group("I", {"A", "B"});
@@ -479,10 +596,7 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
     register_four();
     const std::int64_t broken = add_group("I", {});
     const std::int64_t other = add_group("II", {"A"});
-    const std::string garbage = "[{\"card_uid\": \"A\", ";
-    exec_directly("UPDATE start_groups SET participants = '" + garbage +
-                  "' WHERE id = " + std::to_string(broken));
-    tab->refresh_start_groups();
+    const std::string garbage = make_unreadable(broken);
     EXPECT_TRUE(console.contains("'I'"));
     ASSERT_EQ(tab->start_model->rowCount(), 2);
     const int row = first_row_of(broken);
@@ -535,6 +649,51 @@ TEST_F(StartTabTest, TxtStartListThroughTheSaveDialog) {
                       "          \n"));
 }
 
+TEST_F(StartTabTest, TxtStartListFlagsAnUnreadableGroup) {
+    register_four();
+    make_unreadable(add_group("I", {}));
+    add_group("II", {"A"});
+    const std::filesystem::path file = app.folder() / "start.txt";
+    prompts().answer(file);
+    click("📄 Експорт в TXT");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    const QString text = QString::fromUtf8(test::read_bytes(file));
+    const QString rule(100, QChar(0x2500));
+    EXPECT_TRUE(text.contains(
+        "ГРУПА №: I | Стартово време: 09:05:00 | Брой участници: ?\n" + rule +
+        "\n  ⚠️ Списъкът с участници не може да бъде "
+        "прочетен\n" +
+        rule + "\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Няма участници в тази група"));
+    EXPECT_TRUE(text.contains("ГРУПА №: II | Стартово време: 09:05:00 | Брой участници: 1"));
+}
+
+// A failed read of the groups is never written as a list without groups.
+TEST_F(StartTabTest, StartListsOfAFailedReadShowTheErrorAndWriteNothing) {
+    add_group("I", {});
+    exec_directly("DROP TABLE start_groups");
+    app.db.reconnect();
+    const struct {
+        const char* button;
+        const char* file;
+        const char* error;
+    } exports[] = {
+        {"📄 Експорт в TXT", "start.txt", "Грешка при експорт: "},
+        {"📄 Експорт в PDF", "start.pdf", "Грешка при експорт в PDF: "},
+    };
+    for (const auto& e : exports) {
+        prompts().clear();
+        prompts().answer(app.folder() / e.file);
+        click(e.button);
+        ASSERT_EQ(prompts().calls().size(), 2u) << e.button;
+        EXPECT_EQ(prompts().calls()[1].kind, Kind::Error);
+        EXPECT_EQ(prompts().calls()[1].text,
+                  QString::fromUtf8(e.error) + "no such table: start_groups");
+        EXPECT_FALSE(std::filesystem::exists(app.folder() / e.file)) << e.button;
+    }
+}
+
 class StartListPdfTest : public StartTabTest {
 protected:
     void SetUp() override {
@@ -576,6 +735,20 @@ TEST_F(StartListPdfTest, OnePagePerGroupWithNamesPrintedLiterally) {
     click("📄 Експорт в PDF");
     ASSERT_EQ(prompts().calls().back().kind, Kind::Error);
     EXPECT_TRUE(prompts().calls().back().text.startsWith("Грешка при експорт в PDF: "));
+}
+
+TEST_F(StartListPdfTest, AnUnreadableGroupIsFlaggedWithAnUnknownCount) {
+    register_four();
+    make_unreadable(add_group("I", {}));
+    const std::filesystem::path file = app.folder() / "start.pdf";
+    prompts().answer(file);
+    click("📄 Експорт в PDF");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    const QString text = test::PdfTools::text(file);
+    EXPECT_TRUE(text.contains("Участници (?):")) << text.toStdString();
+    EXPECT_TRUE(text.contains("⚠"));
+    EXPECT_TRUE(text.contains("Списъкът с участници не може да бъде прочетен"));
+    EXPECT_FALSE(text.contains("Няма участници в тази група"));
 }
 
 } // namespace

@@ -65,16 +65,6 @@ TEST_F(MoveTest, MovedParticipantsLeaveOnlyTheGroupThePickerShowed) {
     EXPECT_EQ(cards_of(stored_group(first)), QStringList({"A", "B", "C"}));
 }
 
-TEST_F(MoveTest, AWorkingListReplacesTheStoredArrayOfTheTarget) {
-    const std::int64_t target = add_group("I", {entry_of("A", 1), entry_of("B", 2)});
-    const std::int64_t source = add_group("II", {entry_of("C", 3)});
-    const MoveOutcome outcome = move_into_group(*db, target, {{entry_of("C", 3), source}},
-                                                StartGroupEntries{entry_of("B", 2)});
-    EXPECT_EQ(outcome.appended, 1);
-    EXPECT_EQ(cards_of(stored_group(target)), QStringList({"B", "C"}));
-    EXPECT_TRUE(stored_group(source).participants.empty());
-}
-
 TEST_F(MoveTest, ATargetOrSourceGoneMeanwhile) {
     const std::int64_t target = add_group("I", {});
     const std::int64_t source = add_group("II", {entry_of("C", 3)});
@@ -110,6 +100,43 @@ TEST_F(MoveTest, AFailedWriteOrAnUnreadableGroupChangesNothing) {
     EXPECT_TRUE(move_into_group(*db, broken, {{entry_of("B", 2), source}}).error.has_value());
     EXPECT_TRUE(move_into_group(*db, target, {{entry_of("Z", 2), broken}}).error.has_value());
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(MoveTest, ARemovalTakesOnlyItsCardOutOfTheGroupAsStored) {
+    const std::int64_t group =
+        add_group("I", {entry_of("A", 1), entry_of("B", 2), entry_of("C", 3)});
+    StartGroup fields("Нова", "10:00:00");
+    fields.control_start_time = "09:30";
+    const RemovalOutcome removed = remove_from_group(*db, group, "B", fields);
+    EXPECT_TRUE(removed.removed);
+    EXPECT_FALSE(removed.error.has_value());
+    EXPECT_EQ(snapshot(), QStringList({"Нова 10:00:00 09:30: A C"}));
+    ASSERT_EQ(removed.stored.size(), 2u);
+    EXPECT_EQ(removed.stored.back().card_uid, "C");
+
+    // Already gone: nothing is written, the fields neither; the outcome holds the stored list.
+    const RemovalOutcome again = remove_from_group(*db, group, "B", StartGroup("Друга", "11:00"));
+    EXPECT_FALSE(again.removed);
+    EXPECT_FALSE(again.error.has_value());
+    EXPECT_EQ(again.stored.size(), 2u);
+    EXPECT_EQ(snapshot(), QStringList({"Нова 10:00:00 09:30: A C"}));
+
+    // A failed write or an unreadable array changes nothing and gives the error.
+    exec_directly("CREATE TRIGGER refuse BEFORE UPDATE ON start_groups "
+                  "BEGIN SELECT RAISE(ABORT, 'group locked'); END");
+    const RemovalOutcome failed = remove_from_group(*db, group, "A", fields);
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(failed.error->contains("group locked"));
+    EXPECT_FALSE(failed.removed);
+    EXPECT_EQ(snapshot(), QStringList({"Нова 10:00:00 09:30: A C"}));
+    exec_directly("DROP TRIGGER refuse");
+    exec_directly("UPDATE start_groups SET participants = '[{\"card_uid\": ' WHERE id = " +
+                  std::to_string(group));
+    EXPECT_TRUE(remove_from_group(*db, group, "A", fields).error.has_value());
+
+    ASSERT_TRUE(db->delete_start_group(group).ok);
+    EXPECT_TRUE(remove_from_group(*db, group, "A", fields).group_gone);
+    EXPECT_EQ(count("start_groups"), 0);
 }
 
 } // namespace

@@ -158,10 +158,18 @@ std::vector<QStringList> detail_columns(const std::vector<PdfPage>& pages) {
 
 TEST_F(ReportLayoutsTest, TimeDetails) {
     const DetailCase cases[] = {
-        {"no start entry: own seconds on the clock; a difference of more than a day back stays 0",
+        {"no start entry: from the smallest seconds; a difference of more than a day back stays 0",
          {{3, "Контролна точка 3", "C", 90061, "R3"}, {15, "Финал", "F", 3600, std::nullopt}},
-         {{"УСТР 3", "01:01:01", ""}, {"ФИНАЛ", "01:00:00", "00:00:00"}},
+         {{"УСТР 3", "00:01:01", ""}, {"ФИНАЛ", "00:00:00", "00:00:00"}},
          {"Обобщение:\nОбщ брой чеквания: 2\nSTART Реално време: N/A\nFINAL Реално време: N/A"}},
+        {"no start entry: the smallest seconds need not be the first",
+         {{5, "Точка 5", "C", 33600, ""},
+          {1, "Точка 1", "C", 33000, ""},
+          {15, "Финал", "F", 36000, ""}},
+         {{"УСТР 5", "00:10:00", ""},
+          {"УСТР 1", "00:00:00", "23:50:00"},
+          {"ФИНАЛ", "00:50:00", "00:50:00"}},
+         {"Обобщение:\nОбщ брой чеквания: 3\nSTART Реално време: N/A\nFINAL Реално време: "}},
         {"across midnight",
          {{13, "Старт", "S", 86390, "23:59:50"}, {1, "Точка", "C", 20, "00:00:20"}},
          {{"СТАРТ", "00:00:00", ""}, {"УСТР 1", "00:00:30", "00:00:30"}},
