@@ -8,6 +8,8 @@ namespace tarvik {
 
 namespace {
 
+constexpr double kSurelyWider = 1.02;
+
 int tenths_of(double size_pt) {
     return static_cast<int>(std::lround(size_pt * 10));
 }
@@ -55,7 +57,9 @@ CellLines PdfCellText::lay_out(const QString& text, bool bold, double size_pt,
     const int size_tenths = shrunk_tenths(text, bold, nominal, smallest, width_pt);
     const double size = size_tenths / 10.0;
     CellLines cell{size, {}, {}};
-    if (fits(text, bold, size, width_pt)) {
+    // A text far too wide even at the smallest size is not measured at it again.
+    const double estimate = metrics_.width(text, bold, size_pt) * size / size_pt;
+    if (estimate <= width_pt * kSurelyWider && fits(text, bold, size, width_pt)) {
         cell.lines.push_back(text);
     } else {
         cell.lines = wrapped(text, bold, size, width_pt);
@@ -72,7 +76,8 @@ int PdfCellText::shrunk_tenths(const QString& text, bool bold, int size_tenths, 
     if (natural <= width_pt || natural <= 0) {
         return size_tenths;
     }
-    // Widths grow in proportion to the size; the loop only corrects rounding of the glyphs.
+    // Widths grow in proportion to the size but for the rounding of the glyphs' sizes (well
+    // under 1 %); the loop only corrects that.
     int tenths = static_cast<int>(std::floor(size_tenths * width_pt / natural));
     if (tenths <= smallest_tenths) {
         return smallest_tenths;

@@ -26,6 +26,8 @@ struct LookColours {
     QColor header_fill;
     QColor header_text;
     QColor body_rows[2];
+    QColor body_text = QColor("black");
+    QColor grid = QColor("grey");
 };
 
 LookColours colours_of(TableLook look) {
@@ -371,7 +373,7 @@ private:
         }
         if (grid()) {
             page.lines.push_back(
-                {QLineF(rect.topLeft(), rect.topRight()), kGridWidth, QColor("grey")});
+                {QLineF(rect.topLeft(), rect.topRight()), kGridWidth, colours_.grid});
         }
         double x = left_;
         for (size_t column = 0; column < table_.columns.size(); ++column) {
@@ -397,7 +399,7 @@ private:
         const double ascent = metrics_.ascent(bold, size);
         const double descent = metrics_.descent(bold, size);
         const Qt::Alignment align = header ? Qt::AlignHCenter : table_.columns[column].body_align;
-        const QColor colour = header ? colours_.header_text : QColor("black");
+        const QColor& colour = header ? colours_.header_text : colours_.body_text;
         for (size_t i = 0; i < count; ++i) {
             const double text_width = lines.widths[first + i];
             double x = cell.left() + (cell.width() - text_width) / 2;
