@@ -340,12 +340,11 @@ private:
                     std::min(left[column], static_cast<size_t>(std::max(0.0, fitting)));
             }
         }
-        if (std::all_of(part.count.begin(), part.count.end(), [](size_t n) { return n == 0; })) {
+        const auto unshown = std::find_if(left.begin(), left.end(), [](size_t n) { return n > 0; });
+        if (unshown != left.end() &&
+            std::all_of(part.count.begin(), part.count.end(), [](size_t n) { return n == 0; })) {
             // Not even one line fits the page: one is shown all the same, so the row goes on.
-            const auto column = static_cast<size_t>(
-                std::find_if(left.begin(), left.end(), [](size_t n) { return n > 0; }) -
-                left.begin());
-            part.count[column] = 1;
+            part.count[static_cast<size_t>(unshown - left.begin())] = 1;
         }
         double content = 0;
         for (size_t column = 0; column < layout.cells.size(); ++column) {
