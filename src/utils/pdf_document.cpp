@@ -1,10 +1,13 @@
 #include "utils/pdf_document.h"
 
+#include "utils/pdf_cell_text.h"
 #include "utils/pdf_renderer.h"
 #include "utils/pdf_text_metrics.h"
 
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tarvik {
 
@@ -23,6 +26,8 @@ struct LookColours {
     QColor header_fill;
     QColor header_text;
     QColor body_rows[2];
+    QColor body_text = QColor("black");
+    QColor grid = QColor("grey");
 };
 
 LookColours colours_of(TableLook look) {
@@ -184,10 +189,26 @@ private:
     PageFlow& flow_;
 };
 
+// One row of a table set for its columns: each cell's lines and the height they need.
+struct RowLayout {
+    std::vector<const CellLines*> cells; // null for an empty cell
+    double height = 0;
+};
+
+// Which lines of each cell a part of a row shows: all of them, unless the row is taller than a
+// whole page and so continues on the next.
+struct RowPart {
+    std::vector<size_t> first;
+    std::vector<size_t> count;
+    double height = 0;
+    bool complete = true;
+};
+
 class TablePlacer {
 public:
-    TablePlacer(const PdfTextMetrics& metrics, PageFlow& flow, const TableSpec& table, int index)
-        : metrics_(metrics), flow_(flow), table_(table), index_(index),
+    TablePlacer(const PdfTextMetrics& metrics, const PdfCellText& cell_text, PageFlow& flow,
+                const TableSpec& table, int index)
+        : metrics_(metrics), cell_text_(cell_text), flow_(flow), table_(table), index_(index),
           colours_(colours_of(table.look)) {
         double total = 0;
         for (const TableColumn& column : table.columns) {
@@ -196,92 +217,201 @@ public:
         }
         left_ = (kContentWidth - total) / 2;
         width_ = total;
-        header_height_ =
-            kHeaderTopPadding + kLeading * table.header_pt + table.header_bottom_padding_pt;
-        body_height_ = 2 * table.body_padding_pt + kLeading * table.body_pt;
+        for (const TableColumn& column : table.columns) {
+            headers_.append(column.header);
+        }
+        if (table.has_header) {
+            header_ = lay_out(headers_, true);
+        }
     }
 
     void place() {
-        const double first_height =
-            (table_.has_header ? header_height_ : 0) + (table_.rows.empty() ? 0 : body_height_);
-        flow_.make_room(first_height);
+        std::optional<RowLayout> first;
+        if (!table_.rows.empty()) {
+            first = lay_out(table_.rows.front(), false);
+        }
+        flow_.make_room(header_.height + (first ? first->height : 0));
         start_segment();
         for (size_t row = 0; row < table_.rows.size(); ++row) {
-            if (flow_.y() + body_height_ > kContentHeight) {
-                close_segment();
-                flow_.new_page();
-                start_segment();
-            }
-            place_row(static_cast<int>(row), table_.rows[row]);
+            place_body_row(static_cast<int>(row),
+                           row == 0 ? *first : lay_out(table_.rows[row], false));
         }
         close_segment();
     }
 
 private:
     bool grid() const { return table_.look != TableLook::Plain; }
+    double top_padding(bool header) const {
+        return header ? kHeaderTopPadding : table_.body_padding_pt;
+    }
+    double bottom_padding(bool header) const {
+        return header ? table_.header_bottom_padding_pt : table_.body_padding_pt;
+    }
+    double nominal_size(bool header) const { return header ? table_.header_pt : table_.body_pt; }
+    bool bold_in(size_t column, bool header) const {
+        return (header || table_.columns[column].body_bold) && metrics_.fonts().has_bold;
+    }
+    static QString cell_of(const QStringList& cells, size_t column) {
+        return column < static_cast<size_t>(cells.size()) ? cells.at(static_cast<qsizetype>(column))
+                                                          : QString();
+    }
+
+    RowLayout lay_out(const QStringList& cells, bool header) const {
+        RowLayout row;
+        double content = kLeading * nominal_size(header);
+        for (size_t column = 0; column < table_.columns.size(); ++column) {
+            const QString text = cell_of(cells, column);
+            const CellLines* lines =
+                text.isEmpty()
+                    ? nullptr
+                    : &cell_text_.fit(text, bold_in(column, header), nominal_size(header),
+                                      widths_[column] - 2 * kCellSidePadding);
+            if (lines != nullptr) {
+                content = std::max(content, line_height_of(*lines) *
+                                                static_cast<double>(lines->lines.size()));
+            }
+            row.cells.push_back(lines);
+        }
+        row.height = top_padding(header) + content + bottom_padding(header);
+        return row;
+    }
 
     void start_segment() {
         segment_top_ = flow_.y();
+        segment_rows_ = 0;
         if (table_.has_header) {
-            QStringList headers;
-            for (const TableColumn& column : table_.columns) {
-                headers.append(column.header);
-            }
-            place_cells(-1, headers, header_height_);
+            place_part(-1, headers_, header_, whole(header_), false);
         }
     }
 
-    void place_row(int row, const QStringList& cells) { place_cells(row, cells, body_height_); }
+    void next_page() {
+        close_segment();
+        flow_.new_page();
+        start_segment();
+    }
 
-    void place_cells(int row, const QStringList& cells, double height) {
+    // A row that does not fit below the rows already here goes to the next page. A row taller
+    // than a whole page fills the pages from the top of its own, going on below each repeated
+    // header, so that none of its text is lost.
+    void place_body_row(int row, const RowLayout& layout) {
+        // The first row was given its room when the table began.
+        if (flow_.y() + layout.height > kContentHeight && segment_rows_ > 0) {
+            next_page();
+        }
+        std::vector<size_t> shown(layout.cells.size(), 0);
+        for (bool continued = false;; continued = true) {
+            const RowPart part = part_that_fits(layout, shown, kContentHeight - flow_.y());
+            place_part(row, table_.rows[static_cast<size_t>(row)], layout, part, continued);
+            ++segment_rows_;
+            if (part.complete) {
+                return;
+            }
+            for (size_t column = 0; column < shown.size(); ++column) {
+                shown[column] += part.count[column];
+            }
+            next_page();
+        }
+    }
+
+    RowPart whole(const RowLayout& layout) const {
+        RowPart part;
+        for (const CellLines* lines : layout.cells) {
+            part.first.push_back(0);
+            part.count.push_back(lines == nullptr ? 0 : lines->lines.size());
+        }
+        part.height = layout.height;
+        return part;
+    }
+
+    RowPart part_that_fits(const RowLayout& layout, const std::vector<size_t>& shown,
+                           double room) const {
+        if (layout.height <= room &&
+            std::all_of(shown.begin(), shown.end(), [](size_t lines) { return lines == 0; })) {
+            return whole(layout);
+        }
+        const double paddings = top_padding(false) + bottom_padding(false);
+        RowPart part{shown, std::vector<size_t>(shown.size(), 0), 0, true};
+        std::vector<size_t> left(shown.size(), 0);
+        for (size_t column = 0; column < layout.cells.size(); ++column) {
+            if (const CellLines* lines = layout.cells[column]) {
+                left[column] = lines->lines.size() - shown[column];
+                const double fitting = std::floor((room - paddings) / line_height_of(*lines));
+                part.count[column] =
+                    std::min(left[column], static_cast<size_t>(std::max(0.0, fitting)));
+            }
+        }
+        const auto unshown = std::find_if(left.begin(), left.end(), [](size_t n) { return n > 0; });
+        if (unshown != left.end() &&
+            std::all_of(part.count.begin(), part.count.end(), [](size_t n) { return n == 0; })) {
+            // Not even one line fits the page: one is shown all the same, so the row goes on.
+            part.count[static_cast<size_t>(unshown - left.begin())] = 1;
+        }
+        double content = 0;
+        for (size_t column = 0; column < layout.cells.size(); ++column) {
+            if (part.count[column] > 0) {
+                content = std::max(content, line_height_of(*layout.cells[column]) *
+                                                static_cast<double>(part.count[column]));
+            }
+            part.complete = part.complete && part.count[column] == left[column];
+        }
+        part.height = paddings + content;
+        return part;
+    }
+
+    static double line_height_of(const CellLines& lines) { return kLeading * lines.size_pt; }
+
+    void place_part(int row, const QStringList& cells, const RowLayout& layout, const RowPart& part,
+                    bool continued) {
         const bool header = row < 0;
-        const QRectF rect(left_, flow_.y(), width_, height);
+        const QRectF rect(left_, flow_.y(), width_, part.height);
         const QColor fill = header ? colours_.header_fill : colours_.body_rows[row % 2];
         PdfPage& page = flow_.page();
-        page.rows.push_back({index_, row, rect, fill, cells});
+        page.rows.push_back({index_, row, rect, fill, cells, continued});
         if (fill.isValid()) {
             page.fills.push_back({rect, fill});
         }
         if (grid()) {
             page.lines.push_back(
-                {QLineF(rect.topLeft(), rect.topRight()), kGridWidth, QColor("grey")});
+                {QLineF(rect.topLeft(), rect.topRight()), kGridWidth, colours_.grid});
         }
         double x = left_;
         for (size_t column = 0; column < table_.columns.size(); ++column) {
-            const QString text = column < static_cast<size_t>(cells.size())
-                                     ? cells.at(static_cast<qsizetype>(column))
-                                     : QString();
-            const QRectF cell(x, rect.top(), widths_[column], height);
-            if (!text.isEmpty()) {
-                place_cell_text(text, cell, header, table_.columns[column]);
+            const QRectF cell(x, rect.top(), widths_[column], part.height);
+            if (layout.cells[column] != nullptr && part.count[column] > 0) {
+                place_cell_lines(*layout.cells[column], part.first[column], part.count[column],
+                                 cell, header, column);
             }
             x += widths_[column];
         }
-        flow_.advance(height);
+        flow_.advance(part.height);
     }
 
-    void place_cell_text(const QString& text, const QRectF& cell, bool header,
-                         const TableColumn& column) {
-        const double nominal = header ? table_.header_pt : table_.body_pt;
-        const bool bold = (header || column.body_bold) && metrics_.fonts().has_bold;
-        const double size =
-            metrics_.fitting_size(text, bold, nominal, cell.width() - 2 * kCellSidePadding);
-        const double text_width = metrics_.width(text, bold, size);
-        const Qt::Alignment align = header ? Qt::AlignHCenter : column.body_align;
-        double x = cell.left() + (cell.width() - text_width) / 2;
-        if (align & Qt::AlignLeft) {
-            x = cell.left() + kCellSidePadding;
-        } else if (align & Qt::AlignRight) {
-            x = cell.right() - kCellSidePadding - text_width;
-        }
-        const double top_padding = header ? kHeaderTopPadding : table_.body_padding_pt;
+    // The lines sit one below the other, the block centred in the cell between its paddings.
+    void place_cell_lines(const CellLines& lines, size_t first, size_t count, const QRectF& cell,
+                          bool header, size_t column) {
+        const bool bold = bold_in(column, header);
+        const double size = lines.size_pt;
+        const double line_height = line_height_of(lines);
+        const double content = cell.height() - top_padding(header) - bottom_padding(header);
+        const double block_top = cell.top() + top_padding(header) +
+                                 (content - line_height * static_cast<double>(count)) / 2;
         const double ascent = metrics_.ascent(bold, size);
         const double descent = metrics_.descent(bold, size);
-        const double baseline =
-            cell.top() + top_padding + (kLeading * nominal - ascent - descent) / 2 + ascent;
-        const QColor colour = header ? colours_.header_text : QColor("black");
-        flow_.page().texts.push_back({text, metrics_.fonts().face_for(bold), bold, size, colour,
-                                      QPointF(x, baseline), cell});
+        const Qt::Alignment align = header ? Qt::AlignHCenter : table_.columns[column].body_align;
+        const QColor& colour = header ? colours_.header_text : colours_.body_text;
+        for (size_t i = 0; i < count; ++i) {
+            const double text_width = lines.widths[first + i];
+            double x = cell.left() + (cell.width() - text_width) / 2;
+            if (align & Qt::AlignLeft) {
+                x = cell.left() + kCellSidePadding;
+            } else if (align & Qt::AlignRight) {
+                x = cell.right() - kCellSidePadding - text_width;
+            }
+            const double baseline = block_top + line_height * static_cast<double>(i) +
+                                    (line_height - ascent - descent) / 2 + ascent;
+            flow_.page().texts.push_back({lines.lines[first + i], metrics_.fonts().face_for(bold),
+                                          bold, size, colour, QPointF(x, baseline), cell});
+        }
     }
 
     void close_segment() {
@@ -301,16 +431,18 @@ private:
     }
 
     const PdfTextMetrics& metrics_;
+    const PdfCellText& cell_text_;
     PageFlow& flow_;
     const TableSpec& table_;
     int index_;
     LookColours colours_;
     std::vector<double> widths_;
+    QStringList headers_;
+    RowLayout header_;
     double left_ = 0;
     double width_ = 0;
-    double header_height_ = 0;
-    double body_height_ = 0;
     double segment_top_ = 0;
+    int segment_rows_ = 0;
 };
 
 } // namespace
@@ -343,6 +475,7 @@ void PdfDocument::add_page_break() {
 
 std::vector<PdfPage> PdfDocument::layout() const {
     const PdfTextMetrics metrics(fonts_);
+    const PdfCellText cell_text(metrics);
     PageFlow flow;
     int tables = 0;
     for (const Element& element : elements_) {
@@ -351,7 +484,7 @@ std::vector<PdfPage> PdfDocument::layout() const {
         } else if (const auto* space = std::get_if<Space>(&element)) {
             flow.advance(space->points);
         } else if (const auto* table = std::get_if<TableSpec>(&element)) {
-            TablePlacer(metrics, flow, *table, tables++).place();
+            TablePlacer(metrics, cell_text, flow, *table, tables++).place();
         } else if (!flow.page().empty()) {
             flow.new_page();
         }

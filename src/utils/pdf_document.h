@@ -91,6 +91,9 @@ struct PlacedRow {
     QRectF rect;
     QColor fill; // invalid when the row has no background
     QStringList cells;
+    // A row taller than a page goes on below the next page's header; the parts after the first
+    // are marked continued.
+    bool continued = false;
 };
 
 struct PdfPage {

@@ -1,13 +1,10 @@
 #include "utils/pdf_text_metrics.h"
 
-#include <cmath>
-
 namespace tarvik {
 
 namespace {
 
 constexpr double kInchesPerMetre = 1.0 / 0.0254;
-constexpr double kSmallestSize = 1.0;
 
 QImage make_device() {
     QImage image(1, 1, QImage::Format_ARGB32);
@@ -60,20 +57,6 @@ double PdfTextMetrics::ascent(bool bold, double size_pt) const {
 
 double PdfTextMetrics::descent(bool bold, double size_pt) const {
     return metrics(bold, size_pt).descent() / kDevicePerPoint;
-}
-
-double PdfTextMetrics::fitting_size(const QString& text, bool bold, double size_pt,
-                                    double width_pt) const {
-    const double natural = width(text, bold, size_pt);
-    if (natural <= width_pt || natural <= 0) {
-        return size_pt;
-    }
-    // Widths grow in proportion to the size; the loop only corrects rounding of the glyphs.
-    double size = std::floor(size_pt * width_pt / natural * 10) / 10;
-    while (size > kSmallestSize && width(text, bold, size) > width_pt) {
-        size -= 0.1;
-    }
-    return std::max(size, kSmallestSize);
 }
 
 } // namespace tarvik

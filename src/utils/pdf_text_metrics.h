@@ -26,8 +26,6 @@ public:
     double width(const QString& text, bool bold, double size_pt) const;
     double ascent(bool bold, double size_pt) const;
     double descent(bool bold, double size_pt) const;
-    // The largest size, at most size_pt and in steps of 0.1 pt, at which the text fits the width.
-    double fitting_size(const QString& text, bool bold, double size_pt, double width_pt) const;
     // A device of the writer's resolution, for QTextLayout.
     QPaintDevice* device() const { return &device_; }
     const FontChoice& fonts() const { return fonts_; }

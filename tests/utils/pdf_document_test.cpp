@@ -2,9 +2,11 @@
 #include "pdf_test_fonts.h"
 #include "support/printers.h"
 #include "utils/pdf_document.h"
+#include "utils/pdf_text_metrics.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tarvik {
 namespace {
@@ -139,21 +141,111 @@ TEST_F(PdfLayout, ColumnsFollowTheirFractionsAndAlignments) {
     EXPECT_LT(left_aligned->baseline.y(), left_aligned->box.bottom() - 3);
 }
 
-TEST_F(PdfLayout, OverLongCellsShrinkUntilTheyFitOnOneLine) {
-    const QString devices = "11/11 (1,2,3,4,5,6,7,8,9,10,МФ14)";
-    TableSpec table;
-    table.columns = {{"Устройства", 0.12, Qt::AlignHCenter, false}};
-    table.rows = {{devices}, {"3/11"}};
+TEST_F(PdfLayout, OverLongCellsShrinkToSixPointsThenWrapWithinTheirCell) {
+    struct Case {
+        const char* what;
+        QString text;
+        double fraction;
+        double size;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"fits at its size", "3/11 (1,2,МФ14)", 0.12, 7, {"3/11 (1,2,МФ14)"}},
+        {"a little too wide: shrunk on one line",
+         "Класиран (+0:12)",
+         0.12,
+         6.7,
+         {"Класиран (+0:12)"}},
+        {"wrapped after commas",
+         "11/11 (1,2,3,4,5,6,7,8,9,10,МФ14)",
+         0.12,
+         6,
+         {"11/11 (1,2,3,4,5,6,7,", "8,9,10,МФ14)"}},
+        {"wrapped at spaces",
+         "Некласиран (липсва поне едно от 1, 2, 3)",
+         0.14,
+         6,
+         {"Некласиран (липсва", "поне едно от 1, 2, 3)"}},
+        {"a word wider than its column broken anywhere",
+         QString(11, QChar(u'Ж')),
+         0.05,
+         6,
+         {"ЖЖЖ", "ЖЖЖ", "ЖЖЖ", "ЖЖ"}},
+    };
+    const PdfTextMetrics metrics(test::dejavu_fonts());
+    std::optional<double> centre_offset;
+    for (const Case& c : cases) {
+        PdfDocument cells(test::dejavu_fonts());
+        TableSpec table;
+        table.columns = {{"Текст", c.fraction, Qt::AlignHCenter, false},
+                         {"Друго", 0.1, Qt::AlignHCenter, false}};
+        table.rows = {{c.text, "x"}};
+        cells.add_table(table);
+        const PdfPage page = cells.layout().at(0);
+        const PlacedRow& row = page.rows.at(1);
+        QStringList lines;
+        double previous_baseline = 0;
+        for (const PlacedText& text : page.texts) {
+            if (text.box.top() < row.rect.top() || text.text == "x") {
+                continue;
+            }
+            lines.append(text.text);
+            EXPECT_DOUBLE_EQ(text.size_pt, c.size) << c.what;
+            const double width = metrics.width(text.text, text.bold, text.size_pt);
+            EXPECT_GE(text.baseline.x(), text.box.left() + 2 - kTolerance) << c.what;
+            EXPECT_LE(text.baseline.x() + width, text.box.right() - 2 + kTolerance) << c.what;
+            if (lines.size() > 1) {
+                EXPECT_NEAR(text.baseline.y() - previous_baseline, 1.2 * c.size, kTolerance);
+            }
+            previous_baseline = text.baseline.y();
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        // The row grows to hold the lines; a one-line cell beside them sits in its middle.
+        const double lines_height = 1.2 * c.size * static_cast<double>(c.lines.size());
+        EXPECT_NEAR(row.rect.height(), 3 + std::max(8.4, lines_height) + 3, kTolerance) << c.what;
+        const PlacedText* other = test::find_text(page, "x");
+        ASSERT_NE(other, nullptr);
+        EXPECT_DOUBLE_EQ(other->size_pt, 7);
+        const double offset = other->baseline.y() - row.rect.center().y();
+        if (!centre_offset) {
+            centre_offset = offset;
+        }
+        EXPECT_NEAR(offset, *centre_offset, kTolerance) << c.what;
+    }
+}
+
+TEST_F(PdfLayout, ARowTallerThanAPageGoesOnBelowTheNextPagesHeader) {
+    QString settlement;
+    while (settlement.size() < 3000) {
+        settlement += "Ново село, ";
+    }
+    TableSpec table = numbered_table(3);
+    table.columns[1].fraction = 0.1;
+    table.rows[1][1] = settlement;
     document.add_table(table);
-    const PdfPage page = document.layout().at(0);
-    const PlacedText* long_text = test::find_text(page, devices);
-    ASSERT_NE(long_text, nullptr);
-    EXPECT_LT(long_text->size_pt, 7);
-    EXPECT_GT(long_text->size_pt, 1);
-    EXPECT_GE(long_text->baseline.x(), long_text->box.left() + 2 - kTolerance);
-    EXPECT_DOUBLE_EQ(test::find_text(page, "3/11")->size_pt, 7);
-    // All rows keep one height.
-    EXPECT_NEAR(page.rows.at(1).rect.height(), page.rows.at(2).rect.height(), kTolerance);
+    const std::vector<PdfPage> pages = document.layout();
+    ASSERT_GE(pages.size(), 2u);
+    QString shown;
+    int parts = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const auto rows = rows_of(pages[p], 0);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().row, -1) << "page " << p;
+        for (const PlacedRow& row : rows) {
+            EXPECT_LE(row.rect.bottom(), kContentHeight + kTolerance) << "page " << p;
+            EXPECT_EQ(row.continued, row.row == 1 && parts > 0);
+            parts += row.row == 1 ? 1 : 0;
+        }
+        for (const PlacedText& text : pages[p].texts) {
+            EXPECT_LE(text.box.bottom(), kContentHeight + kTolerance);
+            if (text.text.startsWith("Ново") || text.text.startsWith("село")) {
+                shown += text.text + u' ';
+            }
+        }
+    }
+    EXPECT_GE(parts, 2);
+    EXPECT_EQ(shown.simplified(), settlement.simplified());
+    EXPECT_EQ(test::body_cells(pages, 0).size(), 3u) << "the parts of a row are one row";
 }
 
 TEST_F(PdfLayout, EmptyParagraphsStillTakeTheirSpaceAfter) {

@@ -1,5 +1,6 @@
 // Real PDF files of every report, read back with the poppler tools.
 
+#include "long_cells.h"
 #include "pdf_pages.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
@@ -11,6 +12,8 @@
 #include "utils/pdf_utils.h"
 #include "utils/report_layouts.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -92,6 +95,132 @@ TEST_F(PdfFiles, ClassificationOfThreeHundredRowsRepeatsItsHeaderOnEveryPage) {
     EXPECT_FALSE(last.contains("Участник"));
 }
 
+// Where a table's columns lie on the page: fractions of the 19.5 cm between the margins (1 cm
+// on the left), the table centred there.
+std::vector<double> column_edges(const std::vector<double>& fractions) {
+    constexpr double kPointsPerCm = 72 / 2.54;
+    double total = 0;
+    for (double fraction : fractions) {
+        total += fraction;
+    }
+    double x = (1 + 19.5 * (1 - total) / 2) * kPointsPerCm;
+    std::vector<double> edges = {x};
+    for (double fraction : fractions) {
+        x += fraction * 19.5 * kPointsPerCm;
+        edges.push_back(x);
+    }
+    return edges;
+}
+
+QString without_spaces(QString text) {
+    static const QRegularExpression kSpace(R"(\s)");
+    return text.remove(kSpace);
+}
+
+TEST_F(PdfFiles, LongCellsWrapInsideTheirColumnsAndLoseNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        std::vector<double> fractions;
+        QStringList headers;
+        std::vector<QStringList> rows;
+    };
+    std::vector<QStringList> classification_cells;
+    for (const ClassificationRow& r : test::long_cell_classification()) {
+        classification_cells.push_back({r.place, r.start_num, r.name, r.settlement, r.devices,
+                                        r.total_time, r.age_gender, r.status, r.start_time,
+                                        r.final_time});
+    }
+    std::vector<QStringList> start_list_cells;
+    const std::vector<StartListGroup> groups = test::long_cell_start_list();
+    for (const StartListParticipant& p : groups.at(0).participants) {
+        start_list_cells.push_back({QString::number(start_list_cells.size() + 1),
+                                    *p.name + u' ' + *p.family, "35Ж", *p.settlement,
+                                    QString::number(*p.start_number)});
+    }
+    const Case cases[] = {
+        {"classification.pdf",
+         [](const fs::path& file) {
+             PDFUtils::export_classification_pdf(file, test::long_cell_classification());
+         },
+         {0.05, 0.06, 0.18, 0.10, 0.12, 0.08, 0.07, 0.14, 0.07, 0.08},
+         {"Място", "Ст.№", "Име и фамилия", "Селище", "Устройства", "ВремеF-S", "Възр/Пол",
+          "Статус", "START", "FINAL"},
+         classification_cells},
+        {"start.pdf",
+         [](const fs::path& file) {
+             PDFUtils::export_start_groups_pdf(file, test::long_cell_start_list());
+         },
+         {0.06, 0.40, 0.14, 0.20, 0.20},
+         {"№", "Име и фамилия", "Възраст/Пол", "Селище", "Стартов №"},
+         start_list_cells},
+    };
+    constexpr double kTolerance = 0.1;
+    for (const Case& c : cases) {
+        const fs::path file = folder / c.name;
+        c.write(file);
+        const std::vector<double> edges = column_edges(c.fractions);
+        const auto column_of = [&edges](const test::PdfTools::Word& word) {
+            const double centre = (word.x_min + word.x_max) / 2;
+            const auto after = std::upper_bound(edges.begin(), edges.end(), centre);
+            return static_cast<int>(after - edges.begin()) - 1;
+        };
+        const std::vector<test::PdfTools::Word> words = test::PdfTools::words(file);
+        const int pages = test::PdfTools::pages(file);
+        ASSERT_GE(pages, 2) << c.name;
+        std::vector<QString> bodies(c.headers.size());
+        for (int page = 1; page <= pages; ++page) {
+            // The table begins at its header row, which every page has.
+            std::optional<double> top;
+            for (const auto& word : words) {
+                if (word.page == page && column_of(word) == 0 &&
+                    word.text == c.headers[0].split(u' ').front()) {
+                    top = std::min(top.value_or(word.y_min), word.y_min);
+                }
+            }
+            ASSERT_TRUE(top) << c.name << ": no header row on page " << page;
+            std::vector<std::vector<test::PdfTools::Word>> columns(c.headers.size());
+            for (const auto& word : words) {
+                // Header words differ a little in height; nothing else lies this close above.
+                if (word.page != page || word.y_min < *top - 3) {
+                    continue;
+                }
+                const int column = column_of(word);
+                ASSERT_TRUE(column >= 0 && column < c.headers.size())
+                    << c.name << ": " << word.text.toStdString() << " outside the table";
+                EXPECT_GE(word.x_min, edges[column] - kTolerance)
+                    << c.name << ": " << word.text.toStdString();
+                EXPECT_LE(word.x_max, edges[column + 1] + kTolerance)
+                    << c.name << ": " << word.text.toStdString();
+                columns[column].push_back(word);
+            }
+            for (size_t column = 0; column < columns.size(); ++column) {
+                std::sort(columns[column].begin(), columns[column].end(),
+                          [](const auto& a, const auto& b) {
+                              return std::make_pair(std::lround(a.y_max * 10), a.x_min) <
+                                     std::make_pair(std::lround(b.y_max * 10), b.x_min);
+                          });
+                QString text;
+                for (const auto& word : columns[column]) {
+                    text += word.text;
+                }
+                const QString header = without_spaces(c.headers[column]);
+                EXPECT_TRUE(text.startsWith(header))
+                    << c.name << " page " << page << ": " << text.toStdString();
+                bodies[column] += text.mid(header.size());
+            }
+        }
+        for (size_t column = 0; column < bodies.size(); ++column) {
+            QString expected;
+            for (const QStringList& row : c.rows) {
+                expected += without_spaces(row.at(column));
+            }
+            EXPECT_EQ(bodies[column], expected)
+                << c.name << ": " << c.headers[column].toStdString();
+        }
+    }
+}
+
 TEST_F(PdfFiles, DataValuesPrintAsTheirCharacters) {
     const QString name = "<b>Иван</b> & Co <img src=x.png>";
     const fs::path file = folder / "names.pdf";
@@ -120,9 +249,14 @@ TEST_F(PdfFiles, DataValuesPrintAsTheirCharacters) {
     const PlacedText* data = test::find_text(page, " " + name);
     ASSERT_NE(data, nullptr);
     EXPECT_FALSE(data->bold);
-    const PlacedText* cell = test::find_text(page, name);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_FALSE(cell->bold);
+    const auto cells = test::cells_drawn(page, test::rows_of(page, 0).at(1));
+    ASSERT_EQ(cells.size(), 1u);
+    QStringList lines;
+    for (const PlacedText* line : cells[0]) {
+        lines.append(line->text);
+        EXPECT_FALSE(line->bold);
+    }
+    EXPECT_EQ(lines.join(u' '), name);
 }
 
 TEST_F(PdfFiles, EveryOtherReportCarriesItsBulgarianTexts) {

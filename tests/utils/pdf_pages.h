@@ -3,6 +3,7 @@
 #include "utils/pdf_document.h"
 
 #include <QStringList>
+#include <map>
 #include <vector>
 
 namespace tarvik::test {
@@ -39,7 +40,7 @@ inline std::vector<QStringList> body_cells(const std::vector<PdfPage>& pages, in
     std::vector<QStringList> cells;
     for (const PdfPage& page : pages) {
         for (const PlacedRow& row : rows_of(page, table)) {
-            if (row.row >= 0) {
+            if (row.row >= 0 && !row.continued) {
                 cells.push_back(row.cells);
             }
         }
@@ -55,6 +56,23 @@ inline const PlacedText* find_text(const PdfPage& page, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// The texts drawn in each cell of a placed row, one list of lines per cell that holds text, the
+// cells from left to right and each cell's lines from top to bottom.
+inline std::vector<std::vector<const PlacedText*>> cells_drawn(const PdfPage& page,
+                                                               const PlacedRow& row) {
+    std::map<double, std::vector<const PlacedText*>> by_left;
+    for (const PlacedText& text : page.texts) {
+        if (text.box.top() == row.rect.top() && text.box.bottom() == row.rect.bottom()) {
+            by_left[text.box.left()].push_back(&text);
+        }
+    }
+    std::vector<std::vector<const PlacedText*>> cells;
+    for (auto& [left, texts] : by_left) {
+        cells.push_back(std::move(texts));
+    }
+    return cells;
 }
 
 } // namespace tarvik::test

@@ -61,4 +61,27 @@ int PdfTools::pages(const std::filesystem::path& pdf) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+std::vector<PdfTools::Word> PdfTools::words(const std::filesystem::path& pdf) {
+    static const QRegularExpression kWord(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)</word>)re");
+    std::vector<Word> words;
+    int page = 0;
+    const QString html = run("pdftotext", {"-bbox", "-enc", "UTF-8", path_to_qstring(pdf), "-"});
+    for (const QString& line : html.split('\n')) {
+        if (line.trimmed().startsWith("<page ")) {
+            ++page;
+            continue;
+        }
+        const QRegularExpressionMatch match = kWord.match(line);
+        if (match.hasMatch()) {
+            QString text = match.captured(5);
+            text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+            text.replace("&apos;", "'").replace("&amp;", "&");
+            words.push_back({page, text, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                             match.captured(3).toDouble(), match.captured(4).toDouble()});
+        }
+    }
+    return words;
+}
+
 } // namespace tarvik::test

@@ -20,6 +20,16 @@ public:
     };
     static std::vector<Font> fonts(const std::filesystem::path& pdf);
     static int pages(const std::filesystem::path& pdf);
+    // Every word of the file with its box in points from the page's top left corner.
+    struct Word {
+        int page = 0; // from 1
+        QString text;
+        double x_min = 0;
+        double y_min = 0;
+        double x_max = 0;
+        double y_max = 0;
+    };
+    static std::vector<Word> words(const std::filesystem::path& pdf);
     // What pdfinfo says of the file.
     static QString info(const std::filesystem::path& pdf);
 };

@@ -1,6 +1,8 @@
+#include "long_cells.h"
 #include "pdf_pages.h"
 #include "pdf_test_fonts.h"
 #include "support/printers.h"
+#include "utils/pdf_text_metrics.h"
 #include "utils/report_layouts.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,44 @@ TEST_F(ReportLayoutsTest, StandaloneTeamStatistics) {
                                                "Общо време", "Средно време"}));
     // Title 19.2 + 20, date line 12 + 10, space 20.
     EXPECT_NEAR(page.rows[0].rect.top(), 19.2 + 20 + 12 + 10 + 20, kTolerance);
+}
+
+TEST_F(ReportLayoutsTest, LongCellsStayLegibleAndInsideTheirCells) {
+    struct Case {
+        const char* what;
+        std::vector<PdfPage> pages;
+    };
+    const Case cases[] = {
+        {"classification", classification(layouts, test::long_cell_classification())},
+        {"start list", layouts.start_groups(test::long_cell_start_list(), "").layout()},
+    };
+    const PdfTextMetrics metrics(test::dejavu_fonts());
+    for (const Case& c : cases) {
+        int wrapped = 0;
+        for (const PdfPage& page : c.pages) {
+            for (const PlacedRow& row : page.rows) {
+                for (const auto& cell : test::cells_drawn(page, row)) {
+                    wrapped += cell.size() > 1 ? 1 : 0;
+                    for (const PlacedText* line : cell) {
+                        const std::string what =
+                            std::string(c.what) + ": " + line->text.toStdString();
+                        const double width = metrics.width(line->text, line->bold, line->size_pt);
+                        EXPECT_GE(line->size_pt, 6) << what;
+                        EXPECT_GE(line->baseline.x(), line->box.left() + 2 - kTolerance) << what;
+                        EXPECT_LE(line->baseline.x() + width, line->box.right() - 2 + kTolerance)
+                            << what;
+                        EXPECT_GE(line->baseline.y() - metrics.ascent(line->bold, line->size_pt),
+                                  line->box.top())
+                            << what;
+                        EXPECT_LE(line->baseline.y() + metrics.descent(line->bold, line->size_pt),
+                                  line->box.bottom())
+                            << what;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(wrapped, 0) << c.what;
+    }
 }
 
 // --- time details ---
