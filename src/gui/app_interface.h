@@ -2,11 +2,11 @@
 
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/watched_text.h"
 #include "rfid/parser.h"
 #include "rfid/reader.h"
 #include "utils/clock.h"
 #include "utils/time_utils.h"
+#include "utils/watched_text.h"
 
 #include <QByteArray>
 #include <QMainWindow>

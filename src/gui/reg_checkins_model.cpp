@@ -1,6 +1,6 @@
 #include "gui/reg_checkins_model.h"
 
-#include "gui/registration_rules.h"
+#include "participants/registration_rules.h"
 
 namespace tarvik {
 

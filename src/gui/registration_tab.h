@@ -2,7 +2,7 @@
 
 #include "database/db_row.h"
 #include "gui/registration_page.h"
-#include "gui/registration_rules.h"
+#include "participants/registration_rules.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "gui/system_info.h"
+#include "database/system_info.h"
 
 #include "database/db_manager.h"
 

@@ -1,6 +1,6 @@
-#include "gui/participant_lists.h"
+#include "participants/participant_lists.h"
 
-#include "gui/registration_rules.h"
+#include "participants/registration_rules.h"
 #include "utils/compact_json.h"
 #include "utils/text_columns.h"
 

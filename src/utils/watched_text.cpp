@@ -1,4 +1,4 @@
-#include "gui/watched_text.h"
+#include "utils/watched_text.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "gui/registration_rules.h"
+#include "participants/registration_rules.h"
 
 #include <gtest/gtest.h>
 

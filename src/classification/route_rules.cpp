@@ -1,4 +1,4 @@
-#include "gui/route_rules.h"
+#include "classification/route_rules.h"
 
 #include "config.h"
 
