@@ -14,6 +14,7 @@
 #include "utils/console.h"
 #include "utils/file_utils.h"
 #include "utils/pdf_utils.h"
+#include "utils/whole_file_writer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
@@ -59,21 +59,10 @@ void print_trace(const QString& message) {
 
 void write_report_text(const std::filesystem::path& target, const QString& content,
                        bool platform_line_ends) {
-    // Through a temporary file: an earlier file of the name stays whole unless the new one is
-    // complete.
-    QSaveFile file(path_to_qstring(target));
-    const QIODevice::OpenMode mode =
-        platform_line_ends ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly;
-    const QByteArray bytes = content.toUtf8();
-    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
-    // the cut file in place.
-    if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(reason.toStdString());
-    }
-    if (!file.commit()) {
-        throw std::runtime_error(file.errorString().toStdString());
+    const QIODevice::OpenMode mode = platform_line_ends ? QIODevice::Text : QIODevice::NotOpen;
+    if (const std::optional<QString> reason =
+            WholeFileWriter::write(target, content.toUtf8(), mode)) {
+        throw std::runtime_error(reason->toStdString());
     }
 }
 
