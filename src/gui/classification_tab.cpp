@@ -46,7 +46,6 @@ const QString kAll = QStringLiteral("Всички");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kError = QStringLiteral("Грешка");
 const QString kSuccess = QStringLiteral("Успех");
-const QString kRouteEntry = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
 
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
@@ -165,7 +164,7 @@ QWidget* ClassificationTab::create_parameters_frame() {
     route_option_combo->setEditable(true);
     route_option_combo->lineEdit()->setReadOnly(true);
     route_option_combo->setInsertPolicy(QComboBox::NoInsert);
-    route_option_combo->addItem(kRouteEntry);
+    route_option_combo->addItem(Config::ROUTE_1_LABEL);
     route_option_combo->setMinimumContentsLength(60);
     route_option_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(route_option_combo, &QComboBox::activated, this,
@@ -307,7 +306,7 @@ QString ClassificationTab::get_route_clean_name(const QString& age_group_selecti
 }
 
 void ClassificationTab::on_route_option_change(int index) {
-    if (route_option_combo->itemText(index).contains(QStringLiteral("Маршрут 1"))) {
+    if (route_option_combo->itemText(index).contains(Config::ROUTE_1)) {
         app.route_option = 1;
         update_route_display();
     }

@@ -58,7 +58,7 @@ RouteDevicesReading read_route_devices(const QString& text) {
 RouteProposal propose_route(int route_option, const QString& gender, int age_group) {
     if (age_group == 0) {
         return {QStringLiteral("Маршрут %1 (%2)").arg(route_option).arg(gender),
-                QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15")};
+                Config::FULL_COURSE};
     }
     return {QStringLiteral("М%1 Старт,1,2,3,4,МФ14,6,7,8,9,10,Финал")
                 .arg(Config::age_group_label(age_group)),
