@@ -136,7 +136,7 @@ fs::path FileUtils::save_json_file(const Config& config, const nlohmann::ordered
                                    const QString& filename, const std::optional<path>& directory) {
     const fs::path target = target_in(directory.value_or(config.USER_LISTS_DIR), filename);
     const std::string text = data.dump(2, ' ', false);
-    write_whole_file(target, QByteArray::fromStdString(text), {});
+    write_whole_file(target, QByteArray::fromStdString(text), QIODevice::NotOpen);
     return target;
 }
 
