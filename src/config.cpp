@@ -16,6 +16,12 @@ const QString Config::DEFAULT_CONTROL_START_TIME = QStringLiteral("09:00");
 const QString Config::NTP_TIME_HOST = QStringLiteral("pool.ntp.org");
 const QString Config::HTTP_TIME_HOST = QStringLiteral("worldtimeapi.org");
 
+// Defined before the default routes, which are made of them.
+const QString Config::FULL_COURSE = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
+const QString Config::ROUTE_1 = QStringLiteral("Маршрут 1");
+const QString Config::ROUTE_1_LABEL =
+    Config::ROUTE_1 + QStringLiteral(": Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
+
 const QStringList Config::AGE_GROUPS = {"14", "16", "19", "21", "35", "40",
                                         "45", "50", "55", "60", "65", "70+"};
 
@@ -35,16 +41,13 @@ std::vector<ControlTimeDefault> make_default_control_times() {
     return rows;
 }
 
-const QString kFullCourse = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
-const QString kFullCourseLabel = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
-
 } // namespace
 
 const std::vector<ControlTimeDefault> Config::DEFAULT_CONTROL_TIMES = make_default_control_times();
 
 const std::vector<RouteDefault> Config::DEFAULT_ROUTE_SETTINGS = {
-    {1, "Мъж", 0, kFullCourse, kFullCourseLabel},
-    {1, "Жена", 0, kFullCourse, kFullCourseLabel},
+    {1, "Мъж", 0, Config::FULL_COURSE, Config::ROUTE_1_LABEL},
+    {1, "Жена", 0, Config::FULL_COURSE, Config::ROUTE_1_LABEL},
     {1, "Мъж", 1, "13,1,2,3,4,15", "М14 Старт-1-2-3-4-Финал"},
     {1, "Мъж", 3, "13,1,2,3,5,15", "М19 Старт-1-2-3-5-Финал"},
     {1, "Мъж", 2, "13,1,2,3,4,14,6,7,8,9,10,15", "М16 Старт-1-2-3-4-МФ14-6-7-8-9-10-Финал"},

@@ -68,6 +68,13 @@ public:
     static const QString NTP_TIME_HOST;
     static const QString HTTP_TIME_HOST;
 
+    // Route option 1 over the whole course, in course order: the all-ages default route of
+    // either gender, the store's last resort, the route editor's all-ages proposal and the
+    // classification screen's route entry.
+    static const QString FULL_COURSE;
+    static const QString ROUTE_1;
+    static const QString ROUTE_1_LABEL;
+
     static const QStringList AGE_GROUPS;
     static const QStringList ROMAN_NUMERALS;
     static const std::vector<ControlTimeDefault> DEFAULT_CONTROL_TIMES;

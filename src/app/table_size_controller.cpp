@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/prompts.h"
 #include "utils/console.h"
+#include "utils/whole_file_writer.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdint>
@@ -120,28 +120,14 @@ std::optional<QString> TableSizeController::save_config(std::optional<int> table
     }
     std::error_code ignored;
     std::filesystem::create_directories(config_file.parent_path(), ignored);
-    QSaveFile file(path_to_qstring(config_file));
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        // A write the disk cut short shows only when the buffer is flushed; commit alone would
-        // put the cut file in place of the earlier one.
-        const QByteArray text = config_text(height, size);
-        if (file.write(text) != text.size() || !file.flush()) {
-            error = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            error = file.errorString();
-        }
+    const std::optional<QString> error =
+        WholeFileWriter::write(config_file, config_text(height, size));
+    if (error) {
+        Console::print(
+            QStringLiteral(
+                "⚠️ Грешка при запазване на конфигурация: %1")
+                .arg(*error));
     }
-    if (error.isEmpty()) {
-        return std::nullopt;
-    }
-    Console::print(
-        QStringLiteral(
-            "⚠️ Грешка при запазване на конфигурация: %1")
-            .arg(error));
     return error;
 }
 

@@ -1,26 +1,12 @@
 #include "classification/route_table.h"
 
+#include "device_list.h"
 #include "utils/console.h"
 
-#include <QStringList>
+#include <limits>
 #include <stdexcept>
 
 namespace tarvik {
-namespace {
-
-bool is_all_ascii_digits(const QString& text) {
-    if (text.isEmpty()) {
-        return false;
-    }
-    for (const QChar ch : text) {
-        if (ch < QChar('0') || ch > QChar('9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 const std::vector<int> RouteTable::FALLBACK_DEVICES{13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15};
 
@@ -79,21 +65,13 @@ RouteChoice RouteTable::fallback_route(int route_option) {
 }
 
 std::vector<int> RouteTable::parse_required_devices(const QString& text) {
-    std::vector<int> devices;
-    for (const QString& raw_item : text.split(QChar(','))) {
-        const QString item = raw_item.trimmed();
-        if (!is_all_ascii_digits(item)) {
-            continue;
-        }
-        bool ok = false;
-        const int device = item.toInt(&ok);
-        if (!ok) {
-            throw std::out_of_range(
-                QStringLiteral("номерът на устройство %1 е твърде голям").arg(item).toStdString());
-        }
-        devices.push_back(device);
+    const DeviceListReading reading = read_device_list(text, std::numeric_limits<int>::max());
+    if (!reading.too_big.isEmpty()) {
+        throw std::out_of_range(QStringLiteral("номерът на устройство %1 е твърде голям")
+                                    .arg(reading.too_big.front())
+                                    .toStdString());
     }
-    return devices;
+    return std::vector<int>(reading.ids.begin(), reading.ids.end());
 }
 
 RouteTable::Entry RouteTable::entry_from_row(const ClassificationRouteRow& row) {

@@ -44,8 +44,8 @@ public:
     // "Маршрут {option}: Старт-1-2-3-4-5-6-7-8-9-10-Финал" with 13, 1 to 10 and 15 (no 14).
     static RouteChoice fallback_route(int route_option);
 
-    // The device ids of a required_devices text: split at commas, trimmed, the all-digit items
-    // in their order. Throws std::out_of_range for an all-digit item too large for a device id.
+    // The device ids of a required_devices text (read_device_list). Throws std::out_of_range for
+    // an all-digit item too large for a device id.
     static std::vector<int> parse_required_devices(const QString& text);
 
 private:

@@ -207,7 +207,7 @@ public:
     // last text on any error.
     QString get_route_name(int route_option, const QString& gender, int age_group);
     // (route name, required devices) by the same fallback; the last resort is
-    // ("Маршрут {option}", "13,1,2,3,4,5,14,6,7,8,9,10,15").
+    // ("Маршрут {option}", the full course).
     std::pair<QString, QString> get_route_info_with_devices(int route_option, const QString& gender,
                                                             int age_group);
     // Updates the row of the key (keeping its id) or inserts one.

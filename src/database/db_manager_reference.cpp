@@ -1,13 +1,12 @@
 // Control times, routes, settlements, start groups and saved lists.
 
+#include "config.h"
 #include "database/db_manager.h"
 #include "utils/console.h"
 
 namespace tarvik {
 
 namespace {
-
-const QString kFullCourseDevices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
 
 // One start group's row as the moves and rewrites read it afresh and write it back.
 const std::string kReadStartGroup = "SELECT group_name, start_time, control_start_time, "
@@ -113,7 +112,7 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
         Console::print(QStringLiteral("Грешка при получаване на информация за маршрут: %1")
                            .arg(QString::fromUtf8(error.what())));
     }
-    return {fallback_route_name(route_option), kFullCourseDevices};
+    return {fallback_route_name(route_option), Config::FULL_COURSE};
 }
 
 WriteResult DatabaseManager::save_route_setting(int route_option, const QString& gender,

@@ -1,6 +1,6 @@
 #include "database/models.h"
 
-#include "database/device_list.h"
+#include "device_list.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,7 +180,7 @@ DbRow ControlTime::to_dict() const {
 }
 
 std::vector<std::int64_t> RouteSetting::get_devices_list() const {
-    return parse_device_list(required_devices);
+    return read_device_list(required_devices).ids;
 }
 
 RouteSetting RouteSetting::from_dict(const DbRow& data) {

@@ -112,7 +112,8 @@ struct RouteSetting {
     QString description;
     std::optional<std::int64_t> id;
 
-    // The device ids of required_devices in course order (see parse_device_list).
+    // The device ids of required_devices in course order (see read_device_list); an id too
+    // large for 64 bits is skipped.
     std::vector<std::int64_t> get_devices_list() const;
 
     static RouteSetting from_dict(const DbRow& data);

@@ -97,8 +97,8 @@ public:
     // "registration", "classification" or "checkin".
     QString card_usage_mode = QStringLiteral("registration");
     std::atomic<int> route_option{1};
-    QString current_route_name = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
-    QString current_route_devices = QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15");
+    QString current_route_name = Config::ROUTE_1_LABEL;
+    QString current_route_devices = Config::FULL_COURSE;
     std::map<QString, CardSyncEntry> card_sync_cache;
     // The additional-information line of the start lists and the classification PDF: at most 50
     // characters (code points), edited only on the settings page, never saved. Readers take

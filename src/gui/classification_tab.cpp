@@ -14,6 +14,7 @@
 #include "utils/console.h"
 #include "utils/file_utils.h"
 #include "utils/pdf_utils.h"
+#include "utils/whole_file_writer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSet>
 #include <QSplitter>
@@ -46,7 +46,6 @@ const QString kAll = QStringLiteral("Всички");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kError = QStringLiteral("Грешка");
 const QString kSuccess = QStringLiteral("Успех");
-const QString kRouteEntry = QStringLiteral("Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
 
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
@@ -59,21 +58,10 @@ void print_trace(const QString& message) {
 
 void write_report_text(const std::filesystem::path& target, const QString& content,
                        bool platform_line_ends) {
-    // Through a temporary file: an earlier file of the name stays whole unless the new one is
-    // complete.
-    QSaveFile file(path_to_qstring(target));
-    const QIODevice::OpenMode mode =
-        platform_line_ends ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly;
-    const QByteArray bytes = content.toUtf8();
-    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
-    // the cut file in place.
-    if (!file.open(mode) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(reason.toStdString());
-    }
-    if (!file.commit()) {
-        throw std::runtime_error(file.errorString().toStdString());
+    const QIODevice::OpenMode mode = platform_line_ends ? QIODevice::Text : QIODevice::NotOpen;
+    if (const std::optional<QString> reason =
+            WholeFileWriter::write(target, content.toUtf8(), mode)) {
+        throw std::runtime_error(reason->toStdString());
     }
 }
 
@@ -176,7 +164,7 @@ QWidget* ClassificationTab::create_parameters_frame() {
     route_option_combo->setEditable(true);
     route_option_combo->lineEdit()->setReadOnly(true);
     route_option_combo->setInsertPolicy(QComboBox::NoInsert);
-    route_option_combo->addItem(kRouteEntry);
+    route_option_combo->addItem(Config::ROUTE_1_LABEL);
     route_option_combo->setMinimumContentsLength(60);
     route_option_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(route_option_combo, &QComboBox::activated, this,
@@ -318,7 +306,7 @@ QString ClassificationTab::get_route_clean_name(const QString& age_group_selecti
 }
 
 void ClassificationTab::on_route_option_change(int index) {
-    if (route_option_combo->itemText(index).contains(QStringLiteral("Маршрут 1"))) {
+    if (route_option_combo->itemText(index).contains(Config::ROUTE_1)) {
         app.route_option = 1;
         update_route_display();
     }

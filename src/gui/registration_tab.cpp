@@ -14,6 +14,7 @@
 #include "participants/participant_lists.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
+#include "utils/whole_file_writer.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -923,23 +923,16 @@ void RegistrationTab::export_users_txt() {
         }
         const QString text = participants_txt(
             users.value, AgeLabels(app.db.get_all_control_times()), app.clock().now());
-        const QString file_name = path_to_qstring(*path);
         // The whole list or nothing: an earlier file of that name stays until the new one is
         // complete.
-        QSaveFile file(file_name);
-        const QByteArray bytes = text.toUtf8();
-        // A write the disk cut short shows only at the flush; a commit without it would put the
-        // cut file in place of the earlier one.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-            file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            show_error(QStringLiteral("Грешка при експорт: %1").arg(error));
+        if (const std::optional<QString> reason =
+                WholeFileWriter::write(*path, text.toUtf8(), QIODevice::Text)) {
+            show_error(QStringLiteral("Грешка при експорт: %1").arg(*reason));
             return;
         }
         app.prompts.information(
             app.root, kSuccess,
-            QStringLiteral("Списъкът е експортиран във файл: %1").arg(file_name));
+            QStringLiteral("Списъкът е експортиран във файл: %1").arg(path_to_qstring(*path)));
     } catch (const std::exception& error) {
         show_error(QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
     }

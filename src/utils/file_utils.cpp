@@ -1,12 +1,12 @@
 #include "utils/file_utils.h"
 
 #include "utils/console.h"
+#include "utils/whole_file_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <stdexcept>
 #include <system_error>
 
@@ -34,21 +34,9 @@ fs::path with_subfolder(const fs::path& folder, const QString& subfolder) {
                                  .toStdString());
 }
 
-// Replaces the file only once the whole content is written.
 void write_whole_file(const fs::path& target, const QByteArray& bytes, QIODevice::OpenMode mode) {
-    QSaveFile file(path_to_qstring(target));
-    if (!file.open(QIODevice::WriteOnly | mode)) {
-        throw_write_error(target, file.errorString());
-    }
-    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
-    // the cut file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw_write_error(target, reason);
-    }
-    if (!file.commit()) {
-        throw_write_error(target, file.errorString());
+    if (const std::optional<QString> reason = WholeFileWriter::write(target, bytes, mode)) {
+        throw_write_error(target, *reason);
     }
 }
 

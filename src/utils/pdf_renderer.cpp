@@ -1,11 +1,11 @@
 #include "utils/pdf_renderer.h"
 
 #include "config.h"
+#include "utils/whole_file_writer.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -51,6 +51,29 @@ void draw_page(QPainter& painter, const PdfPage& page, const PdfTextMetrics& met
     }
 }
 
+// Streams the pages into the device; the reason when the writer cannot go on.
+std::optional<QString> draw_pages(QIODevice& output, const std::vector<PdfPage>& pages,
+                                  const PdfTextMetrics& metrics) {
+    QPdfWriter writer(&output);
+    writer.setResolution(static_cast<int>(PdfTextMetrics::kDeviceDpi));
+    writer.setCreator(QStringLiteral("Tarvik"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(10, 10, 5, 10), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return QStringLiteral("PDF файлът не може да бъде започнат");
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !writer.newPage()) {
+            painter.end();
+            return QStringLiteral("нова страница не може да бъде добавена");
+        }
+        draw_page(painter, pages[i], metrics);
+    }
+    painter.end();
+    return std::nullopt;
+}
+
 } // namespace
 
 void PdfRenderer::write(const std::vector<PdfPage>& pages, const PdfTextMetrics& metrics,
@@ -58,40 +81,10 @@ void PdfRenderer::write(const std::vector<PdfPage>& pages, const PdfTextMetrics&
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path());
     }
-    QSaveFile output(path_to_qstring(file));
-    if (!output.open(QIODevice::WriteOnly)) {
-        fail(file, output.errorString());
-    }
-    {
-        QPdfWriter writer(&output);
-        writer.setResolution(static_cast<int>(PdfTextMetrics::kDeviceDpi));
-        writer.setCreator(QStringLiteral("Tarvik"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(10, 10, 5, 10), QPageLayout::Millimeter));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            output.cancelWriting();
-            fail(file, QStringLiteral("PDF файлът не може да бъде започнат"));
-        }
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0 && !writer.newPage()) {
-                painter.end();
-                output.cancelWriting();
-                fail(file, QStringLiteral("нова страница не може да бъде добавена"));
-            }
-            draw_page(painter, pages[i], metrics);
-        }
-        painter.end();
-    }
-    // A write the disk cut short shows only when the buffer is flushed; commit alone would put
-    // the cut file in place.
-    if (!output.flush()) {
-        const QString reason = output.errorString();
-        output.cancelWriting();
-        fail(file, reason);
-    }
-    if (!output.commit()) {
-        fail(file, output.errorString());
+    const std::optional<QString> reason = WholeFileWriter::write(
+        file, [&](QIODevice& output) { return draw_pages(output, pages, metrics); });
+    if (reason) {
+        fail(file, *reason);
     }
 }
 

@@ -1,4 +1,3 @@
-#include "database/device_list.h"
 #include "database/models.h"
 #include "store_fixture.h"
 #include "support/printers.h"
@@ -22,10 +21,9 @@ TEST(Models, DeviceListsKeepOnlyWholeNumbersInOrder) {
         {"99999999999999999999,4", {4}}, {"-3,+4,5", {5}}, {"١٢,7", {7}},
     };
     for (const auto& [text, ids] : cases) {
-        EXPECT_EQ(parse_device_list(text), ids) << text.toStdString();
+        EXPECT_EQ(RouteSetting(1, "Мъж", "Маршрут", text).get_devices_list(), ids)
+            << text.toStdString();
     }
-    RouteSetting route(1, "Мъж", "Маршрут", "13,1,15");
-    EXPECT_EQ(route.get_devices_list(), (std::vector<std::int64_t>{13, 1, 15}));
 }
 
 TEST(Models, ParticipantsOfAStartGroupAreReadFromJson) {

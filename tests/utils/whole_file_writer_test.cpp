@@ -1,0 +1,117 @@
+#include "support/file_size_limit.h"
+#include "support/printers.h"
+#include "support/temp_folder.h"
+#include "test_files.h"
+#include "utils/whole_file_writer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_bytes;
+using test::write_bytes;
+
+// The two ways of giving the content: the bytes themselves, or a callback that streams them.
+struct WriterCase {
+    const char* name;
+    std::function<std::optional<QString>(const fs::path&, const QByteArray&)> write;
+};
+
+const WriterCase kWriters[] = {
+    {"bytes", [](const fs::path& target,
+                 const QByteArray& bytes) { return WholeFileWriter::write(target, bytes); }},
+    {"callback",
+     [](const fs::path& target, const QByteArray& bytes) {
+         // In small pieces, as a PDF writer streams its output.
+         return WholeFileWriter::write(target, [&bytes](QIODevice& device) {
+             for (qsizetype at = 0; at < bytes.size(); at += 7) {
+                 device.write(bytes.mid(at, 7));
+             }
+             return std::optional<QString>();
+         });
+     }},
+};
+
+qsizetype entries_in(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+class WholeFileWriterTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    fs::path target = folder / "report.txt";
+};
+
+TEST_F(WholeFileWriterTest, ReplacesAnEarlierFileWithTheWholeContent) {
+    for (const WriterCase& c : kWriters) {
+        write_bytes(target, "an earlier, longer report");
+        const QByteArray content = QStringLiteral("Класиране\nред 2\n").toUtf8();
+        EXPECT_EQ(c.write(target, content), std::nullopt) << c.name;
+        EXPECT_EQ(read_bytes(target), content.toStdString()) << c.name;
+        EXPECT_EQ(entries_in(folder.path()), 1) << c.name;
+    }
+}
+
+TEST_F(WholeFileWriterTest, AWriteTheDiskCutsShortIsRefusedAndTheEarlierFileStays) {
+    const QByteArray content(5000, 'x');
+    for (const WriterCase& c : kWriters) {
+        write_bytes(target, "earlier");
+        std::optional<QString> reason;
+        {
+            const test::FileSizeLimit limit(100);
+            reason = c.write(target, content);
+        }
+        ASSERT_TRUE(reason.has_value()) << c.name;
+        EXPECT_FALSE(reason->isEmpty()) << c.name;
+        EXPECT_EQ(read_bytes(target), "earlier") << c.name;
+        EXPECT_EQ(entries_in(folder.path()), 1) << c.name << ": no temporary file is left";
+    }
+}
+
+TEST_F(WholeFileWriterTest, AFolderWhereNoFileCanBeMadeGivesTheReason) {
+    write_bytes(folder / "plain_file", "x");
+    fs::create_directories(folder / "a_folder.txt");
+    const fs::path targets[] = {
+        folder / "missing" / "report.txt",
+        folder / "plain_file" / "report.txt",
+        folder / "a_folder.txt",
+    };
+    for (const WriterCase& c : kWriters) {
+        for (const fs::path& place : targets) {
+            const std::optional<QString> reason = c.write(place, "content");
+            ASSERT_TRUE(reason.has_value()) << c.name << " " << place;
+            EXPECT_FALSE(reason->isEmpty()) << c.name << " " << place;
+        }
+        EXPECT_FALSE(fs::exists(folder / "missing")) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(folder / "plain_file")) << c.name;
+        EXPECT_TRUE(fs::is_directory(folder / "a_folder.txt")) << c.name;
+        EXPECT_EQ(entries_in(folder.path()), 2) << c.name;
+    }
+}
+
+TEST_F(WholeFileWriterTest, ACallbackThatStopsLeavesTheEarlierFile) {
+    write_bytes(target, "earlier");
+    const std::optional<QString> reason = WholeFileWriter::write(target, [](QIODevice& device) {
+        device.write("half of it");
+        return std::optional<QString>(QStringLiteral("нова страница не може да бъде добавена"));
+    });
+    EXPECT_EQ(reason, QStringLiteral("нова страница не може да бъде добавена"));
+    EXPECT_EQ(read_bytes(target), "earlier");
+
+    EXPECT_THROW((void)WholeFileWriter::write(target,
+                                              [](QIODevice& device) -> std::optional<QString> {
+                                                  device.write("half of it");
+                                                  throw std::runtime_error("layout failed");
+                                              }),
+                 std::runtime_error);
+    EXPECT_EQ(read_bytes(target), "earlier");
+    EXPECT_EQ(entries_in(folder.path()), 1) << "no temporary file is left";
+}
+
+} // namespace
+} // namespace tarvik
