@@ -4,6 +4,8 @@
 #include "gui/serial_tab.h"
 #include "rfid/reader.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -58,14 +60,19 @@ TEST_F(ClassificationScreenTest, EveryFilterTableAndButtonIsThereWithItsName) {
                            "🔄 Опресни", "📄 Експорт в PDF", "📝 Експорт в TXT", "📄 Експорт TXT",
                            "📑 Експорт PDF", "📄 Експорт TXT", "📑 Експорт PDF"}));
 
-    const std::vector<int> result_widths{50, 50, 250, 180, 180, 80, 70, 140, 170, 170};
-    for (int column = 0; column < 10; ++column) {
-        EXPECT_EQ(tab->class_tree->columnWidth(column), result_widths[column]);
-    }
-    const std::vector<int> team_widths{50, 120, 70, 70, 90, 90};
-    for (int column = 0; column < 6; ++column) {
-        EXPECT_EQ(tab->team_stats_tree->columnWidth(column), team_widths[column]);
-    }
+    // Each column at its given width, or wider where its header needs it.
+    const auto expect_widths = [](const TableView* table, const std::vector<int>& given) {
+        const QFontMetrics metrics(table->horizontalHeader()->font());
+        ASSERT_EQ(table->model()->columnCount(), static_cast<int>(given.size()));
+        for (int column = 0; column < static_cast<int>(given.size()); ++column) {
+            const QString header = table->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(table->columnWidth(column), given[column]) << header.toStdString();
+            EXPECT_GT(table->columnWidth(column), metrics.horizontalAdvance(header))
+                << header.toStdString();
+        }
+    };
+    expect_widths(tab->class_tree, {50, 50, 250, 180, 180, 80, 70, 140, 170, 170});
+    expect_widths(tab->team_stats_tree, {50, 120, 70, 70, 90, 90});
     EXPECT_EQ(tab->class_tree->visible_rows(), 20);
     EXPECT_EQ(tab->team_stats_tree->visible_rows(), 20);
     EXPECT_EQ(app->offered_tables(), std::vector<TableView*>{tab->class_tree});

@@ -122,10 +122,10 @@ TEST(TableView, TakesTheModelsWidthsRowsAndName) {
     EXPECT_EQ(view.rowHeight(0), view.rowHeight(49));
 
     view.set_visible_rows(10);
-    const int ten = view.height();
+    const int ten = view.sizeHint().height();
     view.set_visible_rows(12);
     EXPECT_EQ(view.visible_rows(), 12);
-    EXPECT_EQ(view.height() - ten, 2 * view.row_height());
+    EXPECT_EQ(view.sizeHint().height() - ten, 2 * view.row_height());
 
     view.selectRow(9);
     view.selectionModel()->select(model.index(3, 0),
