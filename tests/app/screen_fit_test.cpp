@@ -180,6 +180,8 @@ bool is_page_content(const QWidget* widget) {
     return scroll != nullptr && scroll->widget() == widget;
 }
 
+const QString kCheckinsPanel = QStringLiteral("📋 Чеквания за избрана карта");
+
 // What a header takes beside its text: its margins and room for a sort indicator.
 constexpr int kHeaderMargins = 18;
 
@@ -270,8 +272,8 @@ TEST_P(ScreenFitTest, TablesFillTheHeightTheirFramesAreGiven) {
                 if (GetParam().window.height() >= 1000) {
                     EXPECT_GE(rows_shown, table->visible_rows()) << described(table);
                 }
-                if (table->maximumHeight() < QWIDGETSIZE_MAX) {
-                    continue; // a panel that holds its rows
+                if (table->accessibleName() == kCheckinsPanel) {
+                    continue; // a panel of four rows under the form, which does not grow
                 }
                 // From the table up to the page's content, nothing leaves room for another row.
                 for (const QWidget* level = table;; level = level->parentWidget()) {
