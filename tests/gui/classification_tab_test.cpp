@@ -1,6 +1,9 @@
 // The classification screen driven through its widgets over the fixture event.
 
+#include "classification/route_texts.h"
 #include "classification_screen.h"
+#include "gui/eliding_combo_box.h"
+#include "gui/eliding_label.h"
 #include "gui/serial_tab.h"
 #include "rfid/reader.h"
 
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 namespace tarvik {
 namespace {
@@ -114,6 +118,48 @@ TEST_F(ClassificationScreenTest, RouteTextsFollowTheAgeAndGenderFilters) {
     EXPECT_TRUE(tab->route_option_combo->lineEdit()->isReadOnly());
     EXPECT_EQ(tab->route_option_combo->count(), 1);
     EXPECT_TRUE(prompts().calls().empty());
+}
+
+TEST_F(ClassificationScreenTest, LongRouteAndSettlementTextsShowWholeUnderThePointer) {
+    const QString route = QStringLiteral("Маршрут Д: ") +
+                          QStringLiteral("Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал ").repeated(19);
+    const QString settlement = QStringLiteral("Горна Оряховица ").repeated(19).trimmed();
+    ASSERT_TRUE(
+        app->db.save_route_setting(1, "Мъж", 0, route, "13,1,2,3,4,5,14,6,7,8,9,10,15", QString())
+            .ok);
+    User user("ABCD0099", "Петя");
+    user.family = "Стоева";
+    user.gender = "Жена";
+    user.age_group = 3;
+    user.settlement = settlement;
+    ASSERT_TRUE(app->db.add_user(user).ok);
+    build_tab();
+    app->window().resize(1000, 600);
+    app->notebook->setCurrentWidget(tab);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+
+    auto* info = qobject_cast<ElidingLabel*>(tab->classification_info);
+    auto* route_box = qobject_cast<ElidingComboBox*>(tab->route_option_combo);
+    auto* settlement_box = qobject_cast<ElidingComboBox*>(tab->class_settlement);
+    ASSERT_TRUE(info && route_box && settlement_box);
+    const QString route_info = RouteTexts::format_route_with_devices(
+        route, QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15"));
+    EXPECT_EQ(info->text(), route_info);
+    EXPECT_EQ(info->tool_tip_text(), route_info);
+    EXPECT_EQ(route_box->currentText(), route);
+    EXPECT_EQ(route_box->tool_tip_text(), route);
+    EXPECT_EQ(route_box->lineEdit()->cursorPosition(), 0);
+    choose(tab->class_settlement, settlement);
+    EXPECT_EQ(settlement_box->tool_tip_text(), settlement);
+
+    // Texts that show whole need no tip.
+    choose(tab->class_age_group, "14");
+    choose(tab->class_gender, "Жена");
+    choose(tab->class_settlement, "Троян");
+    EXPECT_EQ(info->tool_tip_text(), QString());
+    EXPECT_EQ(route_box->tool_tip_text(), QString());
+    EXPECT_EQ(settlement_box->tool_tip_text(), QString());
 }
 
 TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {
