@@ -1,10 +1,11 @@
 #include "gui/column_fit.h"
 
-#include <QAbstractItemModel>
+#include "gui/table_model.h"
+
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
 
@@ -16,32 +17,32 @@ namespace {
 constexpr int kLeastColumn = 30;
 
 // Text widths fast enough for tables of ten thousand rows: the advances of a text's characters,
-// each measured once. Letters, digits and punctuation of the tables' scripts have no ligatures
-// worth measuring apart; texts with symbols, emoji or marks that join their neighbour are
-// measured whole.
+// each measured once. Letters, digits and punctuation of the tables' scripts (Latin and
+// Cyrillic) have no ligatures worth measuring apart; a text with any other character (symbols,
+// emoji, marks that join their neighbour) is measured whole.
 class TextWidths {
 public:
-    explicit TextWidths(const QFont& font) : metrics_(font) {}
+    explicit TextWidths(const QFont& font) : metrics_(font) { advances_.fill(-1); }
 
     int of(const QString& text) {
         int width = 0;
         for (const QChar character : text) {
-            if (character.unicode() >= 0x2000) {
+            const char16_t code = character.unicode();
+            if (code >= advances_.size()) {
                 return metrics_.horizontalAdvance(text);
             }
-            auto found = advances_.constFind(character.unicode());
-            if (found == advances_.constEnd()) {
-                found =
-                    advances_.insert(character.unicode(), metrics_.horizontalAdvance(character));
+            int& advance = advances_[code];
+            if (advance < 0) {
+                advance = metrics_.horizontalAdvance(character);
             }
-            width += *found;
+            width += advance;
         }
         return width;
     }
 
 private:
     QFontMetrics metrics_;
-    QHash<char16_t, int> advances_;
+    std::array<int, 0x0530> advances_;
 };
 
 // Gives each column its share of `pixels` in proportion to `weights`; the last column takes
@@ -89,6 +90,18 @@ std::vector<int> levelled_shares(const std::vector<int>& additions, int pixels) 
         break;
     }
     return parts;
+}
+
+// The rows a column is measured by: every row of the first thousand, then an even thousand of
+// the rest, so a big table's refresh keeps the cost of reading its cells lazily (as Qt's own
+// fitting to contents does, which looks at a thousand rows).
+int next_measured_row(int row, int rows) {
+    constexpr int kEveryRow = 1000;
+    constexpr int kSampled = 1000;
+    if (row + 1 < kEveryRow) {
+        return row + 1;
+    }
+    return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
 } // namespace
@@ -140,7 +153,7 @@ std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int 
     return levels[0];
 }
 
-std::vector<ColumnNeed> column_needs(const QAbstractItemModel& model, const std::vector<int>& given,
+std::vector<ColumnNeed> column_needs(const TableModel& model, const std::vector<int>& given,
                                      const QFont& header_font, const QFont& cell_font) {
     const int rows = model.rowCount();
     // Rows drawn in a font of their own (section headers, team lines) are few; they are measured
@@ -162,8 +175,8 @@ std::vector<ColumnNeed> column_needs(const QAbstractItemModel& model, const std:
             header_metrics.horizontalAdvance(model.headerData(column, Qt::Horizontal).toString()) +
             kHeaderPadding;
         const int widest = 2 * need.given;
-        for (int row = 0; row < rows && need.content < widest; ++row) {
-            const QString text = model.index(row, column).data().toString();
+        for (int row = 0; row < rows && need.content < widest; row = next_measured_row(row, rows)) {
+            const QString text = model.cell_text(row, column);
             const std::optional<QFont>& font = row_fonts[static_cast<std::size_t>(row)];
             const int width =
                 font ? QFontMetrics(*font).horizontalAdvance(text) : cell_widths.of(text);

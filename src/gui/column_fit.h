@@ -2,10 +2,11 @@
 
 #include <vector>
 
-class QAbstractItemModel;
 class QFont;
 
 namespace tarvik {
+
+class TableModel;
 
 // What one column of a table asks for, in pixels: the width it is given, and the widths its
 // header text and its widest cell text take with their margins.
@@ -26,8 +27,9 @@ std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int 
 
 // The needs of the model's columns, given their widths: headers measured in `header_font`, cells
 // in `cell_font` (or in the font a row asks for). A column's cells are measured only until one
-// reaches twice its given width, which is as wide as content may make it.
-std::vector<ColumnNeed> column_needs(const QAbstractItemModel& model, const std::vector<int>& given,
+// reaches twice its given width, which is as wide as content may make it; of a table beyond a
+// thousand rows, an even sample of the rest is measured.
+std::vector<ColumnNeed> column_needs(const TableModel& model, const std::vector<int>& given,
                                      const QFont& header_font, const QFont& cell_font);
 
 // Pixels a cell text needs beside itself: the item's margins with some room to spare.
