@@ -4,9 +4,9 @@
 // Pictures go to OUTPUT_FOLDER/WIDTHxHEIGHT/page-N.png and page-N-M.png. With --sample the store
 // is first filled with a sample event (participants, a few with long names and settlements, start
 // groups, check-ins) and a classification is run; the secondary windows (the operating manual, a
-// group's edit window, a time-detail window) are then pictured in OUTPUT_FOLDER/windows/, each on
-// its own and on the whole screen. scripts/screenshots runs it under Xvfb with HOME in a temporary
-// folder.
+// group's edit, add and view windows, a time-detail window, the classification preview) are then
+// pictured in OUTPUT_FOLDER/windows/, each on its own and on the whole screen. scripts/screenshots
+// runs it under Xvfb with HOME in a temporary folder.
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -308,27 +308,35 @@ bool picture_window_of(QPushButton* button, const QString& folder, const QString
     return ok;
 }
 
+// The secondary windows, each opened by its button with a row of its table selected first where
+// the button needs one.
 bool picture_secondary_windows(RFIDMainInterface& app, const QString& folder) {
+    struct Opener {
+        int page;
+        const char* table;
+        const char* button;
+        const char* picture;
+    };
+    static const Opener kOpeners[] = {
+        {AppInterface::SettingsPageIndex, nullptr, "instructions_button", "instructions"},
+        {AppInterface::StartPageIndex, "start_tree", "edit_button", "group-edit"},
+        {AppInterface::StartPageIndex, "start_tree", "manual_add_button", "manual-add"},
+        {AppInterface::StartPageIndex, "start_tree", "view_button", "group-view"},
+        {AppInterface::ClassificationPageIndex, "class_tree", "details_button", "time-detail"},
+        {AppInterface::ClassificationPageIndex, nullptr, "view_button", "classification-preview"},
+    };
     QDir().mkpath(folder);
-    bool ok = picture_window_of(
-        button_on_page(app, AppInterface::SettingsPageIndex, "instructions_button"), folder,
-        QStringLiteral("instructions"));
-
-    if (TableView* groups = table_on_page(app, AppInterface::StartPageIndex, "start_tree")) {
-        groups->selectRow(0);
+    bool ok = true;
+    for (const Opener& opener : kOpeners) {
+        if (opener.table != nullptr) {
+            if (TableView* table = table_on_page(app, opener.page, opener.table)) {
+                table->selectRow(0);
+            }
+        }
+        ok = picture_window_of(button_on_page(app, opener.page, opener.button), folder,
+                               QString::fromLatin1(opener.picture)) &&
+             ok;
     }
-    ok = picture_window_of(button_on_page(app, AppInterface::StartPageIndex, "edit_button"), folder,
-                           QStringLiteral("group-edit")) &&
-         ok;
-
-    if (TableView* results =
-            table_on_page(app, AppInterface::ClassificationPageIndex, "class_tree")) {
-        results->selectRow(0);
-    }
-    ok = picture_window_of(
-             button_on_page(app, AppInterface::ClassificationPageIndex, "details_button"), folder,
-             QStringLiteral("time-detail")) &&
-         ok;
     return ok;
 }
 
