@@ -46,11 +46,15 @@ TableView::TableView(QWidget* parent, const QString& accessible_name,
 }
 
 void TableView::set_table_model(TableModel* model) {
+    if (this->model() != nullptr) {
+        disconnect(this->model(), &QAbstractItemModel::modelReset, this, &TableView::refit_columns);
+    }
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        measure_columns();
-        apply_column_widths();
-    });
+    connect(model, &QAbstractItemModel::modelReset, this, &TableView::refit_columns);
+    refit_columns();
+}
+
+void TableView::refit_columns() {
     measure_columns();
     apply_column_widths();
 }
@@ -102,8 +106,7 @@ bool TableView::viewportEvent(QEvent* event) {
 void TableView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        measure_columns();
-        apply_column_widths();
+        refit_columns();
     }
 }
 

@@ -68,6 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void refit_columns();
     void measure_columns();
     void apply_column_widths();
     int height_for_rows(int rows) const;
