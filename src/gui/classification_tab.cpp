@@ -5,9 +5,13 @@
 #include "config.h"
 #include "database/db_manager.h"
 #include "gui/classification_preview.h"
+#include "gui/eliding_combo_box.h"
+#include "gui/eliding_label.h"
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/results_table_model.h"
+#include "gui/scrolling_page.h"
+#include "gui/table_splitter.h"
 #include "gui/table_view.h"
 #include "gui/team_table_model.h"
 #include "gui/time_detail_window.h"
@@ -24,9 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
-#include <QSplitter>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +48,8 @@ const QString kAll = QStringLiteral("Всички");
 const QString kWarning = QStringLiteral("Предупреждение");
 const QString kError = QStringLiteral("Грешка");
 const QString kSuccess = QStringLiteral("Успех");
+// Characters the settlement filter shows of its entry; a longer settlement elides.
+constexpr int kSettlementWidth = 20;
 
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
@@ -111,19 +115,9 @@ QStringList ClassificationTab::get_settlements_for_classification() {
 // ---- layout -------------------------------------------------------------------------------
 
 void ClassificationTab::create_interface() {
-    // The tables keep the number of rows the operator chose; when the window is lower than the
-    // page, the page scrolls instead of squeezing its parts over each other.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
+    auto* layout = new QVBoxLayout(scrolling_content(this));
     layout->addWidget(create_parameters_frame());
     layout->addWidget(create_results_frame(), 1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 }
 
 QPushButton* ClassificationTab::make_button(const QString& text, const char* name,
@@ -136,13 +130,19 @@ QPushButton* ClassificationTab::make_button(const QString& text, const char* nam
 }
 
 QComboBox* ClassificationTab::add_filter(const QString& label, const char* name,
-                                         const QStringList& items) {
-    auto* combo = new QComboBox(this);
+                                         const QStringList& items,
+                                         std::optional<int> least_characters) {
+    // A filter of fixed entries is as wide as its longest; one of data texts (settlements) keeps
+    // to the characters given.
+    int longest = 0;
+    for (const QString& item : items) {
+        longest = std::max(longest, static_cast<int>(item.size()));
+    }
+    auto* combo = new ElidingComboBox(this, least_characters.value_or(longest));
     combo->setObjectName(QString::fromLatin1(name));
     combo->setAccessibleName(label.chopped(1));
     combo->addItems(items);
     combo->setCurrentIndex(0);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
 
@@ -158,14 +158,13 @@ QWidget* ClassificationTab::create_parameters_frame() {
 
     // An editable box whose line is read-only: it shows the route for the filters while its one
     // entry keeps the text a selection is checked against.
-    route_option_combo = new QComboBox(frame);
+    route_option_combo = new ElidingComboBox(frame, 60);
     route_option_combo->setObjectName(QStringLiteral("route_option_combo"));
     route_option_combo->setAccessibleName(QStringLiteral("Маршрут"));
     route_option_combo->setEditable(true);
     route_option_combo->lineEdit()->setReadOnly(true);
     route_option_combo->setInsertPolicy(QComboBox::NoInsert);
     route_option_combo->addItem(Config::ROUTE_1_LABEL);
-    route_option_combo->setMinimumContentsLength(60);
     route_option_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(route_option_combo, &QComboBox::activated, this,
             [this](int index) { guarded([this, index] { on_route_option_change(index); })(); });
@@ -183,7 +182,8 @@ QWidget* ClassificationTab::create_parameters_frame() {
                               {kAll, QStringLiteral("Мъж"), QStringLiteral("Жена")});
     QStringList settlements{kAll};
     settlements << get_settlements_for_classification();
-    class_settlement = add_filter(QStringLiteral("Селище:"), "class_settlement", settlements);
+    class_settlement =
+        add_filter(QStringLiteral("Селище:"), "class_settlement", settlements, kSettlementWidth);
     classification_by =
         add_filter(QStringLiteral("Класиране по:"), "classification_by",
                    {ClassificationEngine::MODE_OVERALL, ClassificationEngine::MODE_BY_SETTLEMENT});
@@ -199,27 +199,38 @@ QWidget* ClassificationTab::create_parameters_frame() {
     add_label(QStringLiteral("Класиране по:"), classification_by, 2, 2);
     grid->addWidget(classification_by, 2, 3);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(make_button(QStringLiteral("🎯 Изпълни класиране"), "run_button",
-                                   &ClassificationTab::run_classification));
-    buttons->addWidget(make_button(QStringLiteral("📊 Преглед на класирането"), "view_button",
-                                   &ClassificationTab::view_classification));
-    buttons->addWidget(make_button(
-        QStringLiteral("⏱️ Подробно по време и устройства"),
-        "details_button", &ClassificationTab::show_detailed_times_devices));
-    buttons->addWidget(make_button(QStringLiteral("🔄 Опресни"), "refresh_button",
-                                   &ClassificationTab::refresh_classification_tab));
-    buttons->addWidget(make_button(QStringLiteral("📄 Експорт в PDF"), "export_pdf_button",
-                                   &ClassificationTab::export_classification_pdf));
-    buttons->addWidget(make_button(QStringLiteral("📝 Експорт в TXT"), "export_txt_button",
-                                   &ClassificationTab::export_classification_txt));
-    buttons->addStretch(1);
+    // Two rows of three: the six side by side are wider than the page at the smallest window.
+    auto* buttons = new QGridLayout();
+    const struct {
+        QString text;
+        const char* name;
+        void (ClassificationTab::*action)();
+    } actions[] = {
+        {QStringLiteral("🎯 Изпълни класиране"), "run_button",
+         &ClassificationTab::run_classification},
+        {QStringLiteral("📊 Преглед на класирането"), "view_button",
+         &ClassificationTab::view_classification},
+        {QStringLiteral("⏱️ Подробно по време и устройства"),
+         "details_button", &ClassificationTab::show_detailed_times_devices},
+        {QStringLiteral("🔄 Опресни"), "refresh_button",
+         &ClassificationTab::refresh_classification_tab},
+        {QStringLiteral("📄 Експорт в PDF"), "export_pdf_button",
+         &ClassificationTab::export_classification_pdf},
+        {QStringLiteral("📝 Експорт в TXT"), "export_txt_button",
+         &ClassificationTab::export_classification_txt},
+    };
+    buttons->setColumnStretch(0, 1);
+    buttons->setColumnStretch(4, 1);
+    for (int index = 0; index < 6; ++index) {
+        const auto& action = actions[index];
+        buttons->addWidget(make_button(action.text, action.name, action.action), index / 3,
+                           1 + index % 3);
+    }
     grid->addLayout(buttons, 3, 0, 1, 4);
 
     auto* info_frame = new QGroupBox(QStringLiteral("ℹ️ Информация"), frame);
     auto* info_layout = new QVBoxLayout(info_frame);
-    classification_info = new QLabel(info_frame);
+    classification_info = new ElidingLabel(info_frame);
     classification_info->setObjectName(QStringLiteral("classification_info"));
     classification_info->setTextFormat(Qt::PlainText);
     classification_info->setStyleSheet(QStringLiteral("color: blue;"));
@@ -234,9 +245,8 @@ QWidget* ClassificationTab::create_parameters_frame() {
 QWidget* ClassificationTab::create_results_frame() {
     auto* frame = new QGroupBox(QStringLiteral("📊 Резултати от класирането"), this);
     auto* layout = new QHBoxLayout(frame);
-    // The operator can give either table more room; the results get most of it at first.
-    auto* splitter = new QSplitter(Qt::Horizontal, frame);
-    splitter->setChildrenCollapsible(false);
+    // The operator can give either table more room.
+    auto* splitter = new TableSplitter(frame);
     splitter->setHandleWidth(10);
     layout->addWidget(splitter);
 
@@ -258,8 +268,7 @@ QWidget* ClassificationTab::create_results_frame() {
                                         &ClassificationTab::export_classification_pdf));
     left_buttons->addStretch(1);
     left->addLayout(left_buttons);
-    left->addStretch(1);
-    splitter->addWidget(left_part);
+    splitter->add_part(left_part, class_tree);
 
     auto* team_frame =
         new QGroupBox(QStringLiteral("🏅 Отборна статистика"), splitter);
@@ -278,10 +287,7 @@ QWidget* ClassificationTab::create_results_frame() {
                                          &ClassificationTab::export_team_stats_pdf));
     right_buttons->addStretch(1);
     right->addLayout(right_buttons);
-    right->addStretch(1);
-    splitter->addWidget(team_frame);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter->add_part(team_frame, team_stats_tree);
     return frame;
 }
 
@@ -319,6 +325,8 @@ void ClassificationTab::update_route_display() {
         const QString display = get_route_display_name(age, gender);
         app.current_route_name = display;
         route_option_combo->setEditText(display);
+        // A long route reads from its beginning.
+        route_option_combo->lineEdit()->setCursorPosition(0);
         classification_info->setText(get_route_info_with_devices(age, gender));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при обновяване на показването на маршрут: %1")

@@ -101,7 +101,8 @@ private:
     void create_interface();
     QWidget* create_parameters_frame();
     QWidget* create_results_frame();
-    QComboBox* add_filter(const QString& label, const char* name, const QStringList& items);
+    QComboBox* add_filter(const QString& label, const char* name, const QStringList& items,
+                          std::optional<int> least_characters = std::nullopt);
     QPushButton* make_button(const QString& text, const char* name,
                              void (ClassificationTab::*action)());
     void clear_tables();

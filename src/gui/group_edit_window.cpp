@@ -1,6 +1,5 @@
 #include "gui/group_edit_window.h"
 
-#include "gui/column_fit.h"
 #include "gui/guarded.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
@@ -122,9 +121,6 @@ QWidget* GroupEditWindow::create_members_frame() {
     model_ = new GroupMembersModel(this);
     participants_tree->set_table_model(model_);
     participants_tree->set_visible_rows(10);
-    // At least ten rows; a taller window shows more.
-    participants_tree->setMinimumHeight(participants_tree->height());
-    participants_tree->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(participants_tree, 1);
     delete_participant_button =
         named_button(frame, QStringLiteral("🗑️ Изтрий избран участник"),
@@ -143,7 +139,6 @@ void GroupEditWindow::refresh_participants_tree(AgeGenderLabels& labels) {
         lines.push_back({QString::number(position++), entry, labels.label(entry)});
     }
     model_->set_rows(std::move(lines));
-    widen_columns_to_fit(participants_tree, {1, 2, 4});
 }
 
 std::optional<int> GroupEditWindow::selected_index() const {

@@ -1,6 +1,5 @@
 #include "gui/participant_picker.h"
 
-#include "gui/column_fit.h"
 #include "gui/guarded.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
@@ -56,10 +55,7 @@ ParticipantPicker::ParticipantPicker(QWidget* owner, const Texts& texts,
     model_ = new PickerModel(texts.holder_header, this);
     model_->set_rows(std::move(choices));
     table->set_table_model(model_);
-    widen_columns_to_fit(table, {1, 2, 4, 6});
     table->set_visible_rows(15);
-    table->setMinimumHeight(table->height());
-    table->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(table, 1);
 
     auto* buttons = new QHBoxLayout;

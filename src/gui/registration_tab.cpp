@@ -4,9 +4,11 @@
 #include "database/saved_list.h"
 #include "gui/app_interface.h"
 #include "gui/deferred_calls.h"
+#include "gui/eliding_combo_box.h"
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/reg_checkins_model.h"
+#include "gui/scrolling_page.h"
 #include "gui/serial_page.h"
 #include "gui/table_view.h"
 #include "gui/users_table_model.h"
@@ -21,13 +23,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -87,60 +87,6 @@ int chars_wide(const QWidget* widget, int characters) {
     return widget->fontMetrics().averageCharWidth() * characters + 12;
 }
 
-// Keeps a table's columns filling its width in the proportions of their initial widths (each
-// widened first where its header, or a typical cell text, would be cut off); a view narrower
-// than that scrolls.
-class ColumnsFillWidth : public QObject {
-public:
-    ColumnsFillWidth(TableView* view, const std::map<int, QString>& typical_cells)
-        : QObject(view), view_(view), viewport_(view->viewport()) {
-        const QFontMetrics header_metrics = view->horizontalHeader()->fontMetrics();
-        const QFontMetrics cell_metrics = view->fontMetrics();
-        for (int column = 0; column < view->model()->columnCount(); ++column) {
-            const QString header = view->model()->headerData(column, Qt::Horizontal).toString();
-            int width =
-                std::max(view->columnWidth(column), header_metrics.horizontalAdvance(header) + 16);
-            if (const auto typical = typical_cells.find(column); typical != typical_cells.end()) {
-                width = std::max(width, cell_metrics.horizontalAdvance(typical->second) + 12);
-            }
-            widths_.push_back(width);
-            total_ += width;
-        }
-        viewport_->installEventFilter(this);
-        fill(viewport_->width());
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The viewport is compared by the pointer kept at the start: while the view is being
-        // destroyed its viewport still sends events, and the view may no longer be asked.
-        if (watched == viewport_ && event->type() == QEvent::Resize) {
-            fill(static_cast<QResizeEvent*>(event)->size().width());
-        }
-        return false;
-    }
-
-private:
-    void fill(int available) {
-        int used = 0;
-        for (std::size_t column = 0; column < widths_.size(); ++column) {
-            int width = widths_[column];
-            if (available > total_) {
-                width = column + 1 == widths_.size()
-                            ? available - used
-                            : static_cast<int>(static_cast<long long>(widths_[column]) * available /
-                                               total_);
-            }
-            view_->setColumnWidth(static_cast<int>(column), width);
-            used += width;
-        }
-    }
-
-    TableView* view_;
-    QWidget* viewport_;
-    std::vector<int> widths_;
-    int total_ = 0;
-};
-
 } // namespace
 
 RegistrationTab::RegistrationTab(QWidget* parent, AppInterface& app_)
@@ -155,7 +101,7 @@ RegistrationTab::RegistrationTab(QWidget* parent, AppInterface& app_)
 // --- building the page -----------------------------------------------------------------------
 
 void RegistrationTab::create_interface() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrolling_content(this));
     layout->addWidget(create_form_group());
     layout->addWidget(create_checkins_group());
     layout->addWidget(create_users_group(), 1);
@@ -186,7 +132,7 @@ QWidget* RegistrationTab::create_form_group() {
         return entry;
     };
     const auto add_combo = [&](const QString& label, int row, const QStringList& values) {
-        auto* combo = new QComboBox(group);
+        auto* combo = new ElidingComboBox(group, 23);
         combo->setAccessibleName(label);
         combo->setEditable(false);
         combo->addItems(values);
@@ -261,14 +207,11 @@ QWidget* RegistrationTab::create_checkins_group() {
     checkins_model = new RegCheckinsModel(reg_checkin_tree);
     reg_checkin_tree->set_table_model(checkins_model);
     reg_checkin_tree->set_visible_rows(4);
+    reg_checkin_tree->set_holds_height(true);
+    reg_checkin_tree->set_columns_fill_width(true);
     reg_checkin_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new ColumnsFillWidth(
-        reg_checkin_tree,
-        {{RegCheckinsModel::Device, QStringLiteral("Устройство за междинен финал (14)")},
-         {RegCheckinsModel::Time, QStringLiteral("⏱️ 00:00:00 (МФ14)")},
-         {RegCheckinsModel::Stamp, QStringLiteral("00.00.0000 00:00:00")}});
     layout->addWidget(reg_checkin_tree);
-    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return group;
 }
 
@@ -279,11 +222,9 @@ QWidget* RegistrationTab::create_users_group() {
     user_tree = new TableView(group, title, QAbstractItemView::SingleSelection);
     users_model = new UsersTableModel(user_tree);
     user_tree->set_table_model(users_model);
-    user_tree->set_flexible_height(true);
     user_tree->set_visible_rows(12);
+    user_tree->set_columns_fill_width(true);
     user_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new ColumnsFillWidth(user_tree, {{UsersTableModel::CardUid, QStringLiteral("0000000000")},
-                                     {UsersTableModel::Date, QStringLiteral("00.00.0000 00:00")}});
     connect(user_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         guarded([this, index] { on_user_double_click(index); })();
     });

@@ -6,6 +6,7 @@
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/registration_page.h"
+#include "gui/scrolling_page.h"
 #include "utils/console.h"
 
 #include <QGridLayout>
@@ -52,7 +53,7 @@ SerialTab::SerialTab(QWidget* parent, AppInterface& app_) : SerialPage(parent), 
 }
 
 void SerialTab::create_interface() {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(scrolling_content(this));
     layout->addWidget(create_port_group());
     auto* right = new QVBoxLayout();
     right->addWidget(create_card_group(), 1);

@@ -6,11 +6,11 @@
 #include "database/db_manager.h"
 #include "database/system_info.h"
 #include "gui/app_interface.h"
-#include "gui/column_fit.h"
 #include "gui/guarded.h"
 #include "gui/instructions_window.h"
 #include "gui/prompts.h"
 #include "gui/registration_page.h"
+#include "gui/scrolling_page.h"
 #include "gui/start_page.h"
 #include "gui/store_rows_model.h"
 #include "gui/table_view.h"
@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <numeric>
 
 namespace tarvik {
 
@@ -177,19 +176,8 @@ TableView* make_table(QWidget* parent, const char* name, const QString& accessib
     view->setObjectName(QString::fromLatin1(name));
     view->set_table_model(model);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Fifteen rows when the window has the room, fewer in a small window.
     view->set_visible_rows(15);
-    view->setMinimumHeight(view->row_height() * 5);
-    view->setMaximumHeight(QWIDGETSIZE_MAX);
-    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return view;
-}
-
-// No header or cell text of the page's tables is cut.
-void fit_columns(TableView* view) {
-    std::vector<int> all(static_cast<std::size_t>(view->model()->columnCount()));
-    std::iota(all.begin(), all.end(), 0);
-    widen_columns_to_fit(view, all);
 }
 
 // The first selected row of a table, or nothing.
@@ -261,7 +249,7 @@ void SettingsTab::error(const QString& text) {
 void SettingsTab::create_route_settings_tab(QTabWidget* notebook) {
     auto* page = new QWidget(notebook);
     page->setObjectName(QStringLiteral("routes_page"));
-    auto* layout = new QHBoxLayout(page);
+    auto* layout = new QHBoxLayout(scrolling_content(page));
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(create_route_editor(page));
     layout->addWidget(create_route_overview(page), 1);
@@ -449,7 +437,6 @@ void SettingsTab::save_route_settings() {
 
 void SettingsTab::refresh_route_view() {
     route_model_->set_rows(app.db.get_all_route_settings());
-    fit_columns(route_view_tree);
 }
 
 void SettingsTab::on_route_setting_select() {
@@ -499,7 +486,7 @@ void SettingsTab::delete_selected_route() {
 void SettingsTab::create_times_frame(QTabWidget* notebook) {
     auto* page = new QWidget(notebook);
     page->setObjectName(QStringLiteral("control_times_page"));
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(scrolling_content(page));
     layout->setContentsMargins(5, 5, 5, 5);
     control_time_model_ = new StoreRowsModel(
         equal_columns({QStringLiteral("ID"), QStringLiteral("Възрастова група"),
@@ -521,7 +508,6 @@ void SettingsTab::create_times_frame(QTabWidget* notebook) {
 
 void SettingsTab::refresh_control_times() {
     control_time_model_->set_rows(app.db.get_all_control_times());
-    fit_columns(control_time_tree);
 }
 
 void SettingsTab::edit_control_time() {
@@ -558,7 +544,7 @@ void SettingsTab::edit_control_time() {
 void SettingsTab::create_settlements_frame(QTabWidget* notebook) {
     auto* page = new QWidget(notebook);
     page->setObjectName(QStringLiteral("settlements_page"));
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(scrolling_content(page));
     layout->setContentsMargins(5, 5, 5, 5);
     settlement_model_ = new StoreRowsModel(
         equal_columns({QStringLiteral("ID"), QStringLiteral("Селище"), QStringLiteral("Действие")},
@@ -595,7 +581,6 @@ void SettingsTab::create_settlements_frame(QTabWidget* notebook) {
 
 void SettingsTab::refresh_settlements() {
     settlement_model_->set_rows(app.db.get_all_settlements());
-    fit_columns(settlement_tree);
 }
 
 bool SettingsTab::store_settlement(const QString& name, const QString& shown_name) {
@@ -661,7 +646,7 @@ void SettingsTab::delete_settlement() {
 void SettingsTab::create_system_frame(QTabWidget* notebook) {
     auto* page = new QWidget(notebook);
     page->setObjectName(QStringLiteral("system_page"));
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(scrolling_content(page));
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(create_timezone_group(page));
     layout->addWidget(separator(page));

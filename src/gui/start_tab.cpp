@@ -2,11 +2,11 @@
 
 #include "config.h"
 #include "gui/app_interface.h"
-#include "gui/column_fit.h"
 #include "gui/group_edit_window.h"
 #include "gui/guarded.h"
 #include "gui/participant_picker.h"
 #include "gui/prompts.h"
+#include "gui/scrolling_page.h"
 #include "gui/start_group_table_model.h"
 #include "gui/table_view.h"
 #include "gui/window_fit.h"
@@ -86,7 +86,7 @@ StartTab::StartTab(QWidget* parent, AppInterface& app_) : StartPage(parent), app
 // --- layout ----------------------------------------------------------------------------------
 
 void StartTab::create_interface() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrolling_content(this));
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(create_buttons_frame());
     layout->addWidget(create_form_frame());
@@ -170,9 +170,6 @@ QWidget* StartTab::create_table_frame() {
     start_model = new StartGroupTableModel(this);
     start_tree->set_table_model(start_model);
     start_tree->set_visible_rows(20);
-    // Twenty rows do not fit every window: the table takes what the page leaves it.
-    start_tree->setMinimumHeight(start_tree->height() / 4);
-    start_tree->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(start_tree, 1);
     return frame;
 }
@@ -213,8 +210,6 @@ void StartTab::refresh_start_groups() {
         StoredStartGroup::from_list(app.db.get_all_start_groups());
     AgeGenderLabels labels(app.db);
     start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));
-    widen_columns_to_fit(
-        start_tree, {StartGroupTableModel::NameColumn, StartGroupTableModel::SettlementColumn});
 }
 
 std::optional<StartTab::SelectedGroup>

@@ -51,6 +51,8 @@ public:
 
     // The identity of a row, or an invalid value outside the rows.
     QVariant identity(int row) const;
+    // A cell's display text, read without an index (the column fitting reads every cell).
+    QString cell_text(int row, int column) const { return cell(row, column); }
 
 protected:
     virtual int row_count() const = 0;

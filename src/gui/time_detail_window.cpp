@@ -2,6 +2,7 @@
 
 #include "gui/classification_tab.h"
 #include "gui/detail_table_model.h"
+#include "gui/eliding_label.h"
 #include "gui/guarded.h"
 #include "gui/prompts.h"
 #include "gui/table_view.h"
@@ -27,7 +28,7 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
     auto* layout = new QVBoxLayout(this);
     auto* info_frame = new QGroupBox(QStringLiteral("📋 Информация за участника"), this);
     auto* info_layout = new QVBoxLayout(info_frame);
-    participant_label = new QLabel(info_frame);
+    participant_label = new ElidingLabel(info_frame);
     participant_label->setObjectName(QStringLiteral("participant_label"));
     participant_label->setTextFormat(Qt::PlainText);
     participant_label->setAccessibleName(QStringLiteral("Информация за участника"));
@@ -42,9 +43,7 @@ TimeDetailWindow::TimeDetailWindow(QWidget* parent, ClassificationTab& tab,
     checkins_table = new TableView(table_frame, QStringLiteral("Чеквания по устройства"));
     checkins_table->setObjectName(QStringLiteral("checkins_table"));
     checkins_table->set_table_model(checkins_model);
-    // Twelve rows at least; a taller window gives the table the rest.
     checkins_table->set_visible_rows(12);
-    checkins_table->setMaximumHeight(QWIDGETSIZE_MAX);
     table_layout->addWidget(checkins_table);
     layout->addWidget(table_frame, 1);
 

@@ -215,11 +215,11 @@ TEST_F(MainInterfaceTest, OfferedTableFollowsTheSizeButtonsUntilItIsGone) {
     view->set_table_model(&model);
     view->set_visible_rows(12);
     app.offer_sized_table(view);
-    const int height_of_12 = view->height();
+    const int height_of_12 = view->sizeHint().height();
 
     up->click();
     EXPECT_EQ(view->visible_rows(), 22);
-    EXPECT_EQ(view->height(), height_of_12 + 10 * view->row_height());
+    EXPECT_EQ(view->sizeHint().height(), height_of_12 + 10 * view->row_height());
     down->click();
     down->click();
     EXPECT_EQ(view->visible_rows(), 18);

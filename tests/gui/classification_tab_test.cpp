@@ -1,12 +1,18 @@
 // The classification screen driven through its widgets over the fixture event.
 
+#include "classification/route_texts.h"
 #include "classification_screen.h"
+#include "gui/eliding_combo_box.h"
+#include "gui/eliding_label.h"
 #include "gui/serial_tab.h"
 #include "rfid/reader.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 namespace tarvik {
 namespace {
@@ -58,14 +64,19 @@ TEST_F(ClassificationScreenTest, EveryFilterTableAndButtonIsThereWithItsName) {
                            "🔄 Опресни", "📄 Експорт в PDF", "📝 Експорт в TXT", "📄 Експорт TXT",
                            "📑 Експорт PDF", "📄 Експорт TXT", "📑 Експорт PDF"}));
 
-    const std::vector<int> result_widths{50, 50, 250, 180, 180, 80, 70, 140, 170, 170};
-    for (int column = 0; column < 10; ++column) {
-        EXPECT_EQ(tab->class_tree->columnWidth(column), result_widths[column]);
-    }
-    const std::vector<int> team_widths{50, 120, 70, 70, 90, 90};
-    for (int column = 0; column < 6; ++column) {
-        EXPECT_EQ(tab->team_stats_tree->columnWidth(column), team_widths[column]);
-    }
+    // Each column at its given width, or wider where its header needs it.
+    const auto expect_widths = [](const TableView* table, const std::vector<int>& given) {
+        const QFontMetrics metrics(table->horizontalHeader()->font());
+        ASSERT_EQ(table->model()->columnCount(), static_cast<int>(given.size()));
+        for (int column = 0; column < static_cast<int>(given.size()); ++column) {
+            const QString header = table->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(table->columnWidth(column), given[column]) << header.toStdString();
+            EXPECT_GT(table->columnWidth(column), metrics.horizontalAdvance(header))
+                << header.toStdString();
+        }
+    };
+    expect_widths(tab->class_tree, {50, 50, 250, 180, 180, 80, 70, 140, 170, 170});
+    expect_widths(tab->team_stats_tree, {50, 120, 70, 70, 90, 90});
     EXPECT_EQ(tab->class_tree->visible_rows(), 20);
     EXPECT_EQ(tab->team_stats_tree->visible_rows(), 20);
     EXPECT_EQ(app->offered_tables(), std::vector<TableView*>{tab->class_tree});
@@ -107,6 +118,48 @@ TEST_F(ClassificationScreenTest, RouteTextsFollowTheAgeAndGenderFilters) {
     EXPECT_TRUE(tab->route_option_combo->lineEdit()->isReadOnly());
     EXPECT_EQ(tab->route_option_combo->count(), 1);
     EXPECT_TRUE(prompts().calls().empty());
+}
+
+TEST_F(ClassificationScreenTest, LongRouteAndSettlementTextsShowWholeUnderThePointer) {
+    const QString route = QStringLiteral("Маршрут Д: ") +
+                          QStringLiteral("Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал ").repeated(19);
+    const QString settlement = QStringLiteral("Горна Оряховица ").repeated(19).trimmed();
+    ASSERT_TRUE(
+        app->db.save_route_setting(1, "Мъж", 0, route, "13,1,2,3,4,5,14,6,7,8,9,10,15", QString())
+            .ok);
+    User user("ABCD0099", "Петя");
+    user.family = "Стоева";
+    user.gender = "Жена";
+    user.age_group = 3;
+    user.settlement = settlement;
+    ASSERT_TRUE(app->db.add_user(user).ok);
+    build_tab();
+    app->window().resize(1000, 600);
+    app->notebook->setCurrentWidget(tab);
+    app->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+
+    auto* info = qobject_cast<ElidingLabel*>(tab->classification_info);
+    auto* route_box = qobject_cast<ElidingComboBox*>(tab->route_option_combo);
+    auto* settlement_box = qobject_cast<ElidingComboBox*>(tab->class_settlement);
+    ASSERT_TRUE(info && route_box && settlement_box);
+    const QString route_info = RouteTexts::format_route_with_devices(
+        route, QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15"));
+    EXPECT_EQ(info->text(), route_info);
+    EXPECT_EQ(info->tool_tip_text(), route_info);
+    EXPECT_EQ(route_box->currentText(), route);
+    EXPECT_EQ(route_box->tool_tip_text(), route);
+    EXPECT_EQ(route_box->lineEdit()->cursorPosition(), 0);
+    choose(tab->class_settlement, settlement);
+    EXPECT_EQ(settlement_box->tool_tip_text(), settlement);
+
+    // Texts that show whole need no tip.
+    choose(tab->class_age_group, "14");
+    choose(tab->class_gender, "Жена");
+    choose(tab->class_settlement, "Троян");
+    EXPECT_EQ(info->tool_tip_text(), QString());
+    EXPECT_EQ(route_box->tool_tip_text(), QString());
+    EXPECT_EQ(settlement_box->tool_tip_text(), QString());
 }
 
 TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {

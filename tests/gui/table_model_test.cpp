@@ -1,3 +1,4 @@
+#include "gui/column_fit.h"
 #include "gui/table_model.h"
 #include "gui/table_view.h"
 
@@ -6,6 +7,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -122,10 +124,10 @@ TEST(TableView, TakesTheModelsWidthsRowsAndName) {
     EXPECT_EQ(view.rowHeight(0), view.rowHeight(49));
 
     view.set_visible_rows(10);
-    const int ten = view.height();
+    const int ten = view.sizeHint().height();
     view.set_visible_rows(12);
     EXPECT_EQ(view.visible_rows(), 12);
-    EXPECT_EQ(view.height() - ten, 2 * view.row_height());
+    EXPECT_EQ(view.sizeHint().height() - ten, 2 * view.row_height());
 
     view.selectRow(9);
     view.selectionModel()->select(model.index(3, 0),
@@ -134,6 +136,87 @@ TEST(TableView, TakesTheModelsWidthsRowsAndName) {
     // A refresh keeps the widths: they belong to the view's columns, not to the rows.
     model.set_rows(participants(5));
     EXPECT_EQ(view.columnWidth(ParticipantModel::Name), 200);
+}
+
+TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
+    struct Case {
+        const char* name;
+        std::vector<ColumnNeed> needs; // given, header, content
+        int available;
+        bool fill;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"short cells keep the given width", {{100, 40, 60}, {50, 30, 20}}, 1000, false, {100, 50}},
+        {"a longer cell widens its column", {{100, 40, 160}, {50, 30, 20}}, 1000, false, {160, 50}},
+        {"no column grows past twice its width", {{100, 40, 900}}, 1000, false, {200}},
+        {"a header wider than its column is whole", {{70, 90, 20}}, 1000, false, {90}},
+        {"spare width spreads when the view fills",
+         {{100, 40, 0}, {50, 30, 0}},
+         300,
+         true,
+         {200, 100}},
+        {"width the cells leave empty goes first",
+         {{100, 40, 60}, {100, 40, 180}},
+         240,
+         false,
+         {60, 180}},
+        {"the widest widening gives way first",
+         {{100, 40, 200}, {100, 40, 120}},
+         300,
+         false,
+         {180, 120}},
+        {"given widths give way down to the headers",
+         {{100, 40, 0}, {100, 60, 0}},
+         120,
+         false,
+         {50, 70}},
+        {"headers give way only to a view too narrow for them",
+         {{100, 80, 0}, {100, 80, 0}},
+         100,
+         false,
+         {50, 50}},
+        {"below the least widths the view scrolls",
+         {{100, 80, 0}, {100, 80, 0}},
+         20,
+         false,
+         {30, 30}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
+    }
+}
+
+TEST(TableView, LongCellsElideWithTheirWholeTextUnderThePointer) {
+    const QString long_settlement = QString(QStringLiteral("Горна Оряховица ")).repeated(20);
+    ParticipantModel model;
+    std::vector<Participant> rows = participants(3);
+    rows[1].settlement = long_settlement;
+    model.set_rows(rows);
+    TableView view(nullptr, QStringLiteral("Участници"));
+    view.set_table_model(&model);
+
+    // Twice its width, no more; a refresh without the long text gives the width back.
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Settlement), 300);
+    EXPECT_EQ(view.cell_tool_tip(model.index(1, ParticipantModel::Settlement)), long_settlement);
+    EXPECT_EQ(view.cell_tool_tip(model.index(0, ParticipantModel::Settlement)), QString());
+    model.set_rows(participants(3));
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Settlement), 150);
+
+    // A view narrower than its headers keeps every column in sight and cuts the headers.
+    view.resize(200, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int total = 0;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        total += view.columnWidth(column);
+    }
+    EXPECT_LE(total, view.viewport()->width());
+    EXPECT_EQ(view.header_tool_tip(ParticipantModel::Settlement), QStringLiteral("Населено място"));
+    view.resize(800, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.header_tool_tip(ParticipantModel::Settlement), QString());
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Settlement), 150);
 }
 
 } // namespace
