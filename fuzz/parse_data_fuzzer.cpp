@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the reader's line parser, as bytes and as the same text, and checks
 // that both give one result and that nothing fails inside.
 
+#include "base/console.h"
 #include "rfid/parser.h"
-#include "utils/console.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -13,11 +13,11 @@
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
+#include "base/console.h"
 #include "config.h"
 #include "fake_reader.h"
 #include "gui/screen_factory.h"
 #include "prompts_script.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QDir>

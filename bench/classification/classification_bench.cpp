@@ -5,12 +5,12 @@
 // Benchmark table gives the times of each part; the target figures printed at the end come from
 // paired rounds (see print_paired_figures).
 
+#include "base/console.h"
 #include "classification/classification_engine.h"
 #include "classification/classification_run.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

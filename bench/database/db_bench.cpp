@@ -2,9 +2,9 @@
 // same kind of file. Each figure is store time / direct time; the direct code keeps its prepared
 // statements, as the best hand-written code would.
 
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "utils/console.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -11,17 +11,17 @@
 //            the cost per participant at 10,000 over that at 1,000.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "base/console.h"
 #include "classification/classification_run.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/app_interface.h"
-#include "gui/classification_tab.h"
-#include "gui/deferred_calls.h"
-#include "gui/prompts.h"
-#include "gui/results_table_model.h"
+#include "gui/classification/classification_tab.h"
+#include "gui/classification/results_table_model.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/deferred_calls.h"
+#include "gui/common/prompts.h"
 #include "support/bench_app.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -21,17 +21,17 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/app_interface.h"
-#include "gui/deferred_calls.h"
-#include "gui/prompts.h"
-#include "gui/registration_tab.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/deferred_calls.h"
+#include "gui/common/prompts.h"
+#include "gui/registration/registration_tab.h"
+#include "gui/registration/users_table_model.h"
 #include "gui/screen_factory.h"
-#include "gui/users_table_model.h"
 #include "support/bench_app.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

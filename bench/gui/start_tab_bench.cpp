@@ -4,19 +4,19 @@
 // view (offscreen) process one event. 1,250 groups of 8 participants, as the automatic grouping
 // forms them from 10,000. The figure is the median of paired rounds' ratios.
 
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/app_interface.h"
-#include "gui/deferred_calls.h"
-#include "gui/prompts.h"
-#include "gui/start_group_table_model.h"
-#include "gui/start_tab.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/deferred_calls.h"
+#include "gui/common/prompts.h"
+#include "gui/start/start_group_table_model.h"
+#include "gui/start/start_tab.h"
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_participant.h"
 #include "start_groups/stored_start_group.h"
 #include "support/bench_app.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QMainWindow>

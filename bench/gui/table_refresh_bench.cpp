@@ -4,12 +4,12 @@
 // processed. Paired rounds alternate which side runs first; the figure is the ratio of the
 // medians, refresh / read.
 
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/table_model.h"
-#include "gui/table_view.h"
+#include "gui/common/table_model.h"
+#include "gui/common/table_view.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

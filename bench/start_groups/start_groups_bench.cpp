@@ -4,12 +4,12 @@
 // groups and writes their texts. Fields of 1,000 and 10,000 participants with a fixed age
 // pattern show how the grouping grows. The figures come from paired rounds (see main).
 
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "start_groups/start_allocation.h"
 #include "start_groups/start_group_participant.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

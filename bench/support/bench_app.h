@@ -3,7 +3,7 @@
 // What a screen needs of the application in a benchmark, without the shell: no intake, no
 // reading thread, nothing to reload.
 
-#include "gui/app_interface.h"
+#include "gui/common/app_interface.h"
 
 namespace tarvik::bench {
 

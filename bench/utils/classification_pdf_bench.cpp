@@ -10,8 +10,8 @@
 // case is shown the same way, without a target: the writer's cost grows with the characters
 // drawn, and those rows hold three times as many as the short ones.
 
+#include "base/console.h"
 #include "support/paired_timing.h"
-#include "utils/console.h"
 #include "utils/pdf_utils.h"
 #include "utils/report_layouts.h"
 

@@ -1,9 +1,9 @@
 #include "app/error_hook.h"
 
 #include "app/platform_info.h"
+#include "base/console.h"
 #include "config.h"
-#include "gui/prompts.h"
-#include "utils/console.h"
+#include "gui/common/prompts.h"
 
 #include <QCoreApplication>
 #include <QFile>

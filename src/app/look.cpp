@@ -1,8 +1,8 @@
 #include "app/look.h"
 
 #include "app/platform_info.h"
+#include "base/console.h"
 #include "config.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 #include "config.h"
-#include "gui/prompts.h"
+#include "gui/common/prompts.h"
 #include "gui/screen_factory.h"
 
 #include <QApplication>

@@ -2,15 +2,15 @@
 
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
+#include "base/console.h"
 #include "config.h"
-#include "gui/classification_page.h"
-#include "gui/guarded.h"
-#include "gui/prompts.h"
-#include "gui/registration_page.h"
-#include "gui/serial_page.h"
-#include "gui/settings_page.h"
-#include "gui/start_page.h"
-#include "utils/console.h"
+#include "gui/common/classification_page.h"
+#include "gui/common/guarded.h"
+#include "gui/common/prompts.h"
+#include "gui/common/registration_page.h"
+#include "gui/common/serial_page.h"
+#include "gui/common/settings_page.h"
+#include "gui/common/start_page.h"
 
 #include <QFont>
 #include <QGuiApplication>

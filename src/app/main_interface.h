@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/app_interface.h"
-#include "gui/deferred_calls.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/deferred_calls.h"
 #include "gui/screen_factory.h"
 #include "intake/card_router.h"
 #include "intake/checkin_recorder.h"

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QCloseEvent>
 #include <exception>

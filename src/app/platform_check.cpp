@@ -1,6 +1,6 @@
 #include "app/platform_check.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QSerialPortInfo>
 #include <exception>

@@ -7,10 +7,10 @@
 #include "app/main_window.h"
 #include "app/platform_check.h"
 #include "app/table_size_controller.h"
+#include "base/console.h"
 #include "config.h"
-#include "gui/guarded.h"
-#include "gui/prompts.h"
-#include "utils/console.h"
+#include "gui/common/guarded.h"
+#include "gui/common/prompts.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "app/table_size_controller.h"
 
+#include "base/console.h"
 #include "config.h"
-#include "gui/prompts.h"
-#include "utils/console.h"
+#include "gui/common/prompts.h"
 #include "utils/whole_file_writer.h"
 
 #include <QAbstractItemView>

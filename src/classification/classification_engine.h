@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/clock.h"
 #include "classification/classification_data.h"
 #include "classification/route_table.h"
-#include "utils/clock.h"
 
 #include <QString>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "classification/classification_run.h"
 
+#include "base/console.h"
 #include "classification/classification_engine.h"
 #include "classification/classification_time.h"
 #include "database/db_manager.h"
-#include "utils/console.h"
 
 #include <limits>
 #include <stdexcept>

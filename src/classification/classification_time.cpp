@@ -1,6 +1,6 @@
 #include "classification/classification_time.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/clock.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QString>

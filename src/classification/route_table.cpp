@@ -1,7 +1,7 @@
 #include "classification/route_table.h"
 
+#include "base/console.h"
 #include "device_list.h"
-#include "utils/console.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "classification/route_texts.h"
 
+#include "base/console.h"
 #include "classification/route_table.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "utils/console.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/clock.h"
 #include "classification/classification_data.h"
 #include "database/db_row.h"
-#include "utils/clock.h"
 #include "utils/report_rows.h"
 
 #include <QString>

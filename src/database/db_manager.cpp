@@ -1,8 +1,8 @@
 #include "database/db_manager.h"
 
+#include "base/console.h"
 #include "database/db_schema.h"
 #include "database/sql_transaction.h"
-#include "utils/console.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/card_info.h"
+#include "base/clock.h"
 #include "config.h"
 #include "database/database_error.h"
 #include "database/db_row.h"
@@ -7,8 +9,6 @@
 #include "database/models.h"
 #include "database/read_result.h"
 #include "database/write_result.h"
-#include "rfid/card_info.h"
-#include "utils/clock.h"
 
 #include <QString>
 #include <cstdint>

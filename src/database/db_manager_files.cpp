@@ -1,8 +1,8 @@
 // Whole-database operations: archive copies, row counts, restore and the saved-list load.
 
+#include "base/console.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
-#include "utils/console.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

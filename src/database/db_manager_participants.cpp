@@ -1,8 +1,8 @@
 // Participants, check-ins, synchronisation records and devices.
 
+#include "base/console.h"
 #include "database/db_manager.h"
 #include "database/sql_transaction.h"
-#include "utils/console.h"
 
 #include <SQLiteCpp/Database.h>
 

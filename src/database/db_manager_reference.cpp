@@ -1,8 +1,8 @@
 // Control times, routes, settlements, start groups and saved lists.
 
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "utils/console.h"
 
 namespace tarvik {
 

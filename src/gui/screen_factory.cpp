@@ -1,11 +1,11 @@
 #include "gui/screen_factory.h"
 
-#include "gui/classification_tab.h"
-#include "gui/registration_tab.h"
-#include "gui/serial_tab.h"
-#include "gui/settings_tab.h"
-#include "gui/start_page.h"
-#include "gui/start_tab.h"
+#include "gui/classification/classification_tab.h"
+#include "gui/common/start_page.h"
+#include "gui/registration/registration_tab.h"
+#include "gui/serial/serial_tab.h"
+#include "gui/settings/settings_tab.h"
+#include "gui/start/start_tab.h"
 
 namespace tarvik {
 

@@ -1,6 +1,6 @@
 #include "intake/card_router.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <exception>
 

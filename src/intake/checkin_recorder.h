@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rfid/card_info.h"
+#include "base/card_info.h"
 
 #include <QString>
 #include <atomic>

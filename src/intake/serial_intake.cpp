@@ -1,8 +1,8 @@
 #include "intake/serial_intake.h"
 
+#include "base/console.h"
 #include "config.h"
 #include "rfid/parser.h"
-#include "utils/console.h"
 
 #include <exception>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/card_info.h"
+#include "base/clock.h"
 #include "intake/duplicate_filter.h"
 #include "intake/line_assembler.h"
-#include "rfid/card_info.h"
-#include "utils/clock.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "rfid/parser.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QStringView>
 #include <array>

@@ -4,8 +4,8 @@
 // held to the reader, or a check-in read from a card), or nothing for status lines, short,
 // malformed or rejected lines. Stateless; safe from any thread.
 
-#include "rfid/card_info.h"
-#include "utils/clock.h"
+#include "base/card_info.h"
+#include "base/clock.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "rfid/reader.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>

@@ -10,8 +10,8 @@
 // the open port (the background intake) does so only through read_available(), which takes the
 // same lock.
 
+#include "base/clock.h"
 #include "rfid/serial_port.h"
-#include "utils/clock.h"
 
 #include <QByteArray>
 #include <QDateTime>

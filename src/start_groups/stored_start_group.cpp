@@ -1,6 +1,6 @@
 #include "start_groups/stored_start_group.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "utils/file_utils.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 #include "utils/whole_file_writer.h"
 
 #include <QDir>

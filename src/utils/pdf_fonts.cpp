@@ -1,7 +1,7 @@
 #include "utils/pdf_fonts.h"
 
+#include "base/console.h"
 #include "config.h"
-#include "utils/console.h"
 
 #include <QFile>
 #include <QFontDatabase>

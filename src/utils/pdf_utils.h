@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/clock.h"
+#include "base/clock.h"
 #include "utils/pdf_fonts.h"
 #include "utils/report_rows.h"
 

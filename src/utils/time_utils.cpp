@@ -1,6 +1,6 @@
 #include "utils/time_utils.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

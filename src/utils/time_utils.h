@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/clock.h"
 #include "config.h"
-#include "utils/clock.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "app/error_hook.h"
 #include "app/platform_info.h"
+#include "base/console.h"
 #include "config.h"
 #include "platform_of.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

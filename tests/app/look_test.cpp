@@ -1,6 +1,6 @@
 #include "app/look.h"
+#include "base/console.h"
 #include "support/printers.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
+#include "base/console.h"
 #include "config.h"
+#include "gui/common/table_model.h"
+#include "gui/common/table_view.h"
 #include "gui/recording_pages.h"
-#include "gui/table_model.h"
-#include "gui/table_view.h"
 #include "manual_deferred_calls.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <QFile>
 #include <QLabel>

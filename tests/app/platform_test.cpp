@@ -1,10 +1,10 @@
 #include "app/platform_check.h"
 #include "app/platform_info.h"
+#include "base/console.h"
 #include "config.h"
 #include "platform_of.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 #include <map>

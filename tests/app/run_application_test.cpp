@@ -1,12 +1,12 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/console.h"
 #include "config.h"
 #include "gui/recording_pages.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,13 +11,13 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/card_info.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "database/models.h"
-#include "gui/prompts.h"
+#include "gui/common/prompts.h"
+#include "gui/common/table_view.h"
 #include "gui/screen_factory.h"
-#include "gui/table_view.h"
-#include "rfid/card_info.h"
 #include "start_groups/start_group_participant.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/table_size_controller.h"
+#include "base/console.h"
 #include "config.h"
 #include "prompts_script.h"
 #include "support/file_size_limit.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <QFile>
 #include <QLabel>

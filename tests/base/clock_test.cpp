@@ -1,5 +1,5 @@
+#include "base/clock.h"
 #include "support/printers.h"
-#include "utils/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "base/console.h"
 #include "classification/classification_engine.h"
 #include "classification_fixture.h"
 #include "support/printers.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "base/console.h"
 #include "classification/classification_run.h"
 #include "classification_fixture.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
+#include "base/console.h"
 #include "classification/classification_time.h"
 #include "support/printers.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,9 +1,9 @@
+#include "base/console.h"
 #include "classification/route_texts.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/temp_folder.h"
-#include "utils/clock.h"
-#include "utils/console.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

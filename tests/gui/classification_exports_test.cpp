@@ -2,9 +2,9 @@
 
 #include "classification_screen.h"
 #include "expected_files.h"
-#include "gui/classification_preview.h"
-#include "gui/detail_table_model.h"
-#include "gui/time_detail_window.h"
+#include "gui/classification/classification_preview.h"
+#include "gui/classification/detail_table_model.h"
+#include "gui/classification/time_detail_window.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "support/file_size_limit.h"

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "classification_fixture.h"
-#include "gui/classification_tab.h"
-#include "gui/results_table_model.h"
-#include "gui/table_view.h"
-#include "gui/team_table_model.h"
+#include "gui/classification/classification_tab.h"
+#include "gui/classification/results_table_model.h"
+#include "gui/classification/team_table_model.h"
+#include "gui/common/table_view.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
-#include "utils/clock.h"
-#include "utils/console.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "classification/route_texts.h"
 #include "classification_screen.h"
-#include "gui/eliding_combo_box.h"
-#include "gui/eliding_label.h"
-#include "gui/serial_tab.h"
+#include "gui/common/eliding_combo_box.h"
+#include "gui/common/eliding_label.h"
+#include "gui/serial/serial_tab.h"
 #include "rfid/reader.h"
 
 #include <QFontMetrics>

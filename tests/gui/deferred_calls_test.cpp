@@ -1,4 +1,4 @@
-#include "gui/deferred_calls.h"
+#include "gui/common/deferred_calls.h"
 #include "manual_deferred_calls.h"
 
 #include <QCoreApplication>

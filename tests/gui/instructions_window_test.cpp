@@ -1,4 +1,4 @@
-#include "gui/instructions_window.h"
+#include "gui/settings/instructions_window.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -4,13 +4,13 @@
 // these tests use (wait_until, pump_events) come with them.
 
 #include "app/main_interface.h"
-#include "gui/classification_page.h"
-#include "gui/registration_page.h"
+#include "gui/common/classification_page.h"
+#include "gui/common/registration_page.h"
+#include "gui/common/serial_page.h"
+#include "gui/common/settings_page.h"
+#include "gui/common/start_page.h"
 #include "gui/screen_factory.h"
-#include "gui/serial_page.h"
-#include "gui/serial_tab.h"
-#include "gui/settings_page.h"
-#include "gui/start_page.h"
+#include "gui/serial/serial_tab.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>

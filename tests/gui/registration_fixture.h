@@ -1,14 +1,14 @@
 #pragma once
 
-#include "gui/app_interface.h"
-#include "gui/reg_checkins_model.h"
-#include "gui/registration_tab.h"
-#include "gui/table_view.h"
-#include "gui/users_table_model.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/table_view.h"
+#include "gui/registration/reg_checkins_model.h"
+#include "gui/registration/registration_tab.h"
+#include "gui/registration/users_table_model.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
-#include "utils/clock.h"
-#include "utils/console.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

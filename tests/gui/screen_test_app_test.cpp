@@ -1,4 +1,4 @@
-#include "gui/registration_page.h"
+#include "gui/common/registration_page.h"
 #include "screen_test_app.h"
 
 #include <QTabWidget>

@@ -1,14 +1,14 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
+#include "base/console.h"
 #include "config.h"
 #include "fake_reader.h"
 #include "gui/recording_pages.h"
-#include "gui/serial_tab.h"
+#include "gui/serial/serial_tab.h"
 #include "prompts_script.h"
 #include "support/printers.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
-#include "utils/console.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,8 +1,8 @@
 // The additional-information line typed on the settings page, as the reports print it.
 
-#include "gui/classification_tab.h"
-#include "gui/settings_tab.h"
-#include "gui/start_tab.h"
+#include "gui/classification/classification_tab.h"
+#include "gui/settings/settings_tab.h"
+#include "gui/start/start_tab.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "screen_test_app.h"

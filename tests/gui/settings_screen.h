@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/settings_tab.h"
-#include "gui/table_view.h"
+#include "gui/common/table_view.h"
+#include "gui/settings/settings_tab.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 

@@ -1,4 +1,4 @@
-#include "gui/prompts.h"
+#include "gui/common/prompts.h"
 #include "settings_screen.h"
 
 #include <QApplication>

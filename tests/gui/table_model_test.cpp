@@ -1,6 +1,6 @@
-#include "gui/column_fit.h"
-#include "gui/table_model.h"
-#include "gui/table_view.h"
+#include "gui/common/column_fit.h"
+#include "gui/common/table_model.h"
+#include "gui/common/table_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>

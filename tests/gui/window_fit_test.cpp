@@ -2,11 +2,11 @@
 // window_fit_screens.json, side by side: 1366x768, 1280x720 and 1920x1080.
 
 #include "classification_fixture.h"
-#include "gui/classification_tab.h"
-#include "gui/settings_tab.h"
-#include "gui/start_tab.h"
-#include "gui/table_view.h"
-#include "gui/window_fit.h"
+#include "gui/classification/classification_tab.h"
+#include "gui/common/table_view.h"
+#include "gui/common/window_fit.h"
+#include "gui/settings/settings_tab.h"
+#include "gui/start/start_tab.h"
 #include "screen_test_app.h"
 #include "start_groups/start_group_participant.h"
 

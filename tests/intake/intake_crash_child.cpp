@@ -7,14 +7,14 @@
 // After each check-in the store has committed, the line is appended to the report file with one
 // write(2), so what the child reported survives its death; "READY" comes first, once connected.
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "intake/checkin_recorder.h"
 #include "intake/reading_loop.h"
 #include "intake/serial_intake.h"
 #include "rfid/reader.h"
-#include "utils/clock.h"
-#include "utils/console.h"
 
 #include <QByteArray>
 #include <atomic>

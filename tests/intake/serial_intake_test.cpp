@@ -1,6 +1,6 @@
+#include "base/console.h"
 #include "intake/serial_intake.h"
 #include "support/printers.h"
-#include "utils/console.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

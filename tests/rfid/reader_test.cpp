@@ -1,10 +1,10 @@
+#include "base/console.h"
 #include "rfid/reader.h"
 #include "rfid/serial_port_posix.h"
 #include "support/fake_reader.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
-#include "utils/console.h"
 
 #include <QFile>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "manual_deferred_calls.h"
 
-#include "gui/guarded.h"
+#include "gui/common/guarded.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/deferred_calls.h"
+#include "gui/common/deferred_calls.h"
 
 #include <QPointer>
 #include <functional>

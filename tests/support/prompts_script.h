@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/prompts.h"
+#include "gui/common/prompts.h"
 
 #include <QString>
 #include <QStringList>

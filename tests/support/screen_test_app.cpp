@@ -1,9 +1,9 @@
 #include "screen_test_app.h"
 
-#include "gui/classification_page.h"
-#include "gui/registration_page.h"
-#include "gui/settings_page.h"
-#include "gui/start_page.h"
+#include "gui/common/classification_page.h"
+#include "gui/common/registration_page.h"
+#include "gui/common/settings_page.h"
+#include "gui/common/start_page.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>

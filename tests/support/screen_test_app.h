@@ -1,15 +1,15 @@
 #pragma once
 
+#include "base/clock.h"
 #include "config.h"
 #include "database/db_manager.h"
-#include "gui/app_interface.h"
-#include "gui/serial_page.h"
+#include "gui/common/app_interface.h"
+#include "gui/common/serial_page.h"
 #include "intake/checkin_recorder.h"
 #include "intake/serial_intake.h"
 #include "manual_deferred_calls.h"
 #include "prompts_script.h"
 #include "support/temp_folder.h"
-#include "utils/clock.h"
 
 #include <QMainWindow>
 #include <QStringList>

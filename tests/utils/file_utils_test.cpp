@@ -1,8 +1,8 @@
+#include "base/console.h"
 #include "support/file_size_limit.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "test_files.h"
-#include "utils/console.h"
 #include "utils/file_utils.h"
 
 #include <QFile>

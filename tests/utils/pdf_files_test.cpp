@@ -1,5 +1,6 @@
 // Real PDF files of every report, read back with the poppler tools.
 
+#include "base/console.h"
 #include "long_cells.h"
 #include "pdf_pages.h"
 #include "pdf_test_fonts.h"
@@ -7,7 +8,6 @@
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "test_files.h"
-#include "utils/console.h"
 #include "utils/pdf_document.h"
 #include "utils/pdf_utils.h"
 #include "utils/report_layouts.h"

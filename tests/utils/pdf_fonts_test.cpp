@@ -1,5 +1,5 @@
+#include "base/console.h"
 #include "support/printers.h"
-#include "utils/console.h"
 #include "utils/pdf_fonts.h"
 #include "utils/pdf_utils.h"
 

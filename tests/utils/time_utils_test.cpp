@@ -1,5 +1,5 @@
+#include "base/console.h"
 #include "support/printers.h"
-#include "utils/console.h"
 #include "utils/time_utils.h"
 
 #include <cmath>

@@ -1,0 +1,48 @@
+#include "gui/classification/results_table_model.h"
+
+namespace tarvik {
+
+ResultsTableModel::ResultsTableModel(QObject* parent)
+    : RowTableModel<ResultLine>({{QStringLiteral("Място"), 50},
+                                 {QStringLiteral("Ст.№"), 50},
+                                 {QStringLiteral("Име и фамилия"), 250},
+                                 {QStringLiteral("Селище"), 180},
+                                 {QStringLiteral("Устройства"), 180},
+                                 {QStringLiteral("Време"), 80},
+                                 {QStringLiteral("Възр/Пол"), 70},
+                                 {QStringLiteral("Статус"), 140},
+                                 {QStringLiteral("Старт-фин(релац)"), 170},
+                                 {QStringLiteral("Старт-фин(реално)"), 170}},
+                                parent) {}
+
+QString ResultsTableModel::cell_of(const ResultLine& line, int column) const {
+    return line.cells.at(static_cast<std::size_t>(column));
+}
+
+QVariant ResultsTableModel::identity_of(const ResultLine& line) const {
+    if (line.kind != ResultLineKind::Participant || !line.result_index) {
+        return {};
+    }
+    return QVariant::fromValue(static_cast<qulonglong>(*line.result_index));
+}
+
+RowLook ResultsTableModel::look_of(const ResultLine& line) const {
+    RowLook look;
+    switch (line.kind) {
+    case ResultLineKind::SectionHeader:
+        look.background = QColor(QStringLiteral("#e0e0e0"));
+        look.bold = true;
+        look.font_size = 10;
+        break;
+    case ResultLineKind::TeamStats:
+        look.background = QColor(QStringLiteral("#d0f0d0"));
+        look.italic = true;
+        look.font_size = 9;
+        break;
+    case ResultLineKind::Participant:
+        break;
+    }
+    return look;
+}
+
+} // namespace tarvik

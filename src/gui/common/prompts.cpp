@@ -1,0 +1,103 @@
+#include "gui/common/prompts.h"
+
+#include "config.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tarvik {
+
+namespace {
+
+void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+QString file_type_filter(const std::vector<FileType>& types) {
+    QStringList parts;
+    for (const FileType& type : types) {
+        parts.append(QStringLiteral("%1 (%2)").arg(type.name, type.pattern));
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+void WidgetPrompts::information(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Information, title, text);
+}
+
+void WidgetPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Warning, title, text);
+}
+
+void WidgetPrompts::error(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Critical, title, text);
+}
+
+bool WidgetPrompts::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> WidgetPrompts::ask_text(QWidget* parent, const QString& title,
+                                               const QString& label) {
+    bool accepted = false;
+    const QString text =
+        QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<int> WidgetPrompts::ask_integer(QWidget* parent, const QString& title,
+                                              const QString& label, int value, int minimum,
+                                              int maximum) {
+    bool accepted = false;
+    const int number =
+        QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<std::filesystem::path> WidgetPrompts::open_file(QWidget* parent, const QString& title,
+                                                              const std::filesystem::path& folder,
+                                                              const std::vector<FileType>& types) {
+    const QString chosen = QFileDialog::getOpenFileName(parent, title, path_to_qstring(folder),
+                                                        file_type_filter(types));
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return qstring_to_path(chosen);
+}
+
+std::optional<std::filesystem::path> WidgetPrompts::save_file(QWidget* parent, const QString& title,
+                                                              const std::filesystem::path& folder,
+                                                              const QString& initial_name,
+                                                              const QString& default_suffix,
+                                                              const std::vector<FileType>& types) {
+    QFileDialog dialog(parent, title, path_to_qstring(folder), file_type_filter(types));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QString suffix = default_suffix;
+    if (suffix.startsWith(QLatin1Char('.'))) {
+        suffix.remove(0, 1);
+    }
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(initial_name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return qstring_to_path(dialog.selectedFiles().constFirst());
+}
+
+} // namespace tarvik

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "gui/common/column_fit.h"
+
+#include <QAbstractItemView>
+#include <QString>
+#include <QTableView>
+#include <vector>
+
+namespace tarvik {
+
+class TableModel;
+
+// The one table view of the screens: whole rows selected, rows of one height, no row numbers.
+//
+// Height: a view fills the height its frame gives it. Its visible rows are the least it shows
+// where the window has room; in a smaller window it gives way, down to three rows, before
+// anything else of the page is squeezed.
+//
+// Widths: each column starts at the model's width for it, widens to its header and its cells up
+// to twice that width, and gives those widenings back where the view is too narrow for them.
+// Longer cells elide; resting the pointer on one shows its whole text. Only a view narrower than
+// all its headers together cuts headers, which then show whole under the pointer. The columns are
+// fitted again whenever the model is reset or the view changes width.
+class TableView : public QTableView {
+    Q_OBJECT
+public:
+    TableView(QWidget* parent, const QString& accessible_name,
+              QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
+
+    // Shows the model and fits its columns.
+    void set_table_model(TableModel* model);
+
+    // The rows the view shows where the window has room.
+    void set_visible_rows(int rows);
+    int visible_rows() const { return visible_rows_; }
+    int row_height() const;
+    // A view that holds at its visible rows instead of growing with its frame (a panel of a few
+    // rows under a form); it still gives way to a smaller window.
+    void set_holds_height(bool holds);
+    // Spreads width the columns leave over them, in proportion to their widths.
+    void set_columns_fill_width(bool fill);
+
+    // What the columns ask for, as last measured; and what the view takes beside its columns
+    // (its frame and a vertical scroll bar).
+    const std::vector<ColumnNeed>& column_needs() const { return needs_; }
+    int width_beside_columns() const;
+
+    // What resting the pointer on the cell shows: the model's tooltip, else the whole text of a
+    // cell too long for its column; empty for a cell that shows whole.
+    QString cell_tool_tip(const QModelIndex& index) const;
+    // The whole header text of a column too narrow for it, else empty.
+    QString header_tool_tip(int column) const;
+
+    // Selected rows, top to bottom in display order.
+    std::vector<int> selected_rows() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The columns were measured again (a model reset, a change of font).
+    void column_needs_changed();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refit_columns();
+    void measure_columns();
+    void apply_column_widths();
+    int height_for_rows(int rows) const;
+    void update_height_limits();
+
+    int visible_rows_ = 0;
+    bool holds_height_ = false;
+    bool fill_width_ = false;
+    std::vector<ColumnNeed> needs_;
+    int fitted_for_width_ = -1;
+};
+
+} // namespace tarvik
