@@ -1,6 +1,7 @@
 #include "database/db_manager.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "database/db_schema.h"
 #include "database/sql_transaction.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kMaxCachedStatements = 200;
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 bool only_blanks_or_semicolons(const char* tail) {
     for (; tail != nullptr && *tail != '\0'; ++tail) {

@@ -8,13 +8,7 @@
 
 namespace tarvik {
 
-namespace {
-
-const QString kWarningTitle = QStringLiteral("Предупреждение");
-const QString kErrorTitle = QStringLiteral("Грешка");
-const QString kSuccessTitle = QStringLiteral("Успех");
-
-} // namespace
+namespace {} // namespace
 
 SettingsSection::SettingsSection(QWidget* parent, AppInterface& app_, const char* name)
     : QWidget(parent), app(app_) {

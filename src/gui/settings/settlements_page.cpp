@@ -121,7 +121,7 @@ void SettlementsPage::delete_settlement() {
     const DbRow row = *selected;
     const QString name = text_of(row, "settlement_name");
     if (!app.prompts.ask_yes_no(
-            this, QStringLiteral("Потвърждение"),
+            this, kConfirmTitle,
             QStringLiteral("Сигурни ли сте, че искате да изтриете селището '%1'?").arg(name))) {
         return;
     }

@@ -190,7 +190,7 @@ void SystemPage::restore_database() {
     if (!source) {
         return;
     }
-    if (!app.prompts.ask_yes_no(this, QStringLiteral("Потвърждение"),
+    if (!app.prompts.ask_yes_no(this, kConfirmTitle,
                                 QStringLiteral("Сигурни ли сте, че искате да възстановите базата "
                                                "данни?\nТова ще презапише текущите данни!"))) {
         return;
