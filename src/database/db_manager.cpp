@@ -333,7 +333,7 @@ bool DatabaseManager::init_default_data() {
         return false;
     }
     // The route reset reports its own failure and does not stop the seeding.
-    init_route_settings();
+    (void)init_route_settings();
     return !stopped(init_settlements()) && !stopped(init_devices());
 }
 
