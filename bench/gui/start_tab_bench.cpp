@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -54,7 +55,11 @@ void fill(DatabaseManager& db) {
             {"start_number", n % 50 == 0 ? DbValue() : DbValue(n + 1)},
             {"registration_date", "2026-06-01 08:00:00"}});
     }
-    db.replace_participants(entries);
+    const WriteResult filled = db.replace_participants(entries);
+    if (!filled.ok) {
+        std::fprintf(stderr, "filling the store failed: %s\n", qUtf8Printable(filled.error));
+        std::exit(1);
+    }
     run_auto_grouping(db, "09:00", 60);
 }
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -103,7 +104,11 @@ void fill(DatabaseManager& db) {
         user.age_group = n % 12 + 1;
         user.settlement = Config::DEFAULT_SETTLEMENTS.at(n % Config::DEFAULT_SETTLEMENTS.size());
         user.start_number = n;
-        db.add_user(user);
+        const WriteResult added = db.add_user(user);
+        if (!added.ok) {
+            std::fprintf(stderr, "filling the store failed: %s\n", qUtf8Printable(added.error));
+            std::exit(1);
+        }
     }
 }
 

@@ -300,11 +300,11 @@ void RFIDMainInterface::save_current_table_size() {
     const int rows = table_controller->default_table_height;
     const std::optional<QString> error = table_controller->save_config(rows, root->size());
     if (error) {
-        prompts.error(root, QStringLiteral("Грешка"),
+        prompts.error(root, kErrorTitle,
                       QStringLiteral("Грешка при запазване на конфигурация: %1").arg(*error));
         return;
     }
-    prompts.information(root, QStringLiteral("Информация"),
+    prompts.information(root, kInformationTitle,
                         QStringLiteral("✅ Размерът на таблицата (%1 реда) е запазен!").arg(rows));
 }
 

@@ -206,11 +206,11 @@ void TableSizeController::save_table_height(QAbstractItemView*) {
     const std::optional<QString> error =
         save_config(default_table_height, root != nullptr ? root->size() : QSize());
     if (error) {
-        prompts_.error(root, QStringLiteral("Грешка"),
+        prompts_.error(root, kErrorTitle,
                        QStringLiteral("Грешка при запазване на конфигурация: %1").arg(*error));
         return;
     }
-    prompts_.information(root, QStringLiteral("Информация"),
+    prompts_.information(root, kInformationTitle,
                          QStringLiteral("Размерът на таблицата (%1 реда) е запазен.\nРазмерът на "
                                         "прозореца също е запазен.")
                              .arg(default_table_height));

@@ -1,6 +1,7 @@
 #include "classification/classification_time.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -41,10 +42,6 @@ qint64 read_real_integer(double value) {
         throw std::invalid_argument(QStringLiteral("%1 не е цяло число").arg(value).toStdString());
     }
     return static_cast<qint64>(value);
-}
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
 }
 
 QString two_digits(qint64 value) {

@@ -1,6 +1,7 @@
 #include "database/db_manager.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "database/db_schema.h"
 #include "database/sql_transaction.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kMaxCachedStatements = 200;
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 bool only_blanks_or_semicolons(const char* tail) {
     for (; tail != nullptr && *tail != '\0'; ++tail) {
@@ -336,7 +333,7 @@ bool DatabaseManager::init_default_data() {
         return false;
     }
     // The route reset reports its own failure and does not stop the seeding.
-    init_route_settings();
+    (void)init_route_settings();
     return !stopped(init_settlements()) && !stopped(init_devices());
 }
 

@@ -8,7 +8,7 @@ namespace tarvik {
 
 // The outcome of a store write: success (with the new row's id for inserts) or failure with
 // the database's own error text, such as "UNIQUE constraint failed: settlements.settlement_name".
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
     bool ok = false;
     QString error;
     std::optional<std::int64_t> id;

@@ -1,6 +1,7 @@
 #include "rfid/reader.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -25,10 +26,6 @@ milliseconds seconds_to_ms(double seconds) {
         return milliseconds(0);
     }
     return milliseconds(std::llround(std::min(seconds, 1e9) * 1000));
-}
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
 }
 
 QByteArray to_qbytes(const SerialPort::Bytes& bytes) {

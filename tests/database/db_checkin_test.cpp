@@ -188,7 +188,7 @@ TEST_F(StoreTest, CheckinsFromAnotherThreadNeverCommitHalfARouteReset) {
     int failed_resets = 0;
     for (int i = 0; i < 60; ++i) {
         failed_resets += db->init_route_settings().ok ? 0 : 1;
-        db->add_settlement(QStringLiteral("Място %1").arg(i));
+        EXPECT_TRUE(db->add_settlement(QStringLiteral("Място %1").arg(i)).ok);
     }
     reader.join();
     EXPECT_EQ(stored.load(), kCheckins);

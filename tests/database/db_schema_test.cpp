@@ -54,7 +54,7 @@ TEST_F(StoreTest, ColumnsKeepTheirOrderTypesAndDefaults) {
 }
 
 TEST_F(StoreTest, ASecondStartKeepsEditsRestoresDefaultsAndRenumbersTheRoutes) {
-    db->update_control_time(1, 75);
+    ASSERT_TRUE(db->update_control_time(1, 75).ok);
     exec_directly("DELETE FROM settlements WHERE settlement_name = 'Троян'");
     ASSERT_TRUE(db->add_settlement("Тест").ok);
     exec_directly("UPDATE devices SET description = 'Моя точка' WHERE device_id = 5");

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "gui/common/table_view.h"
+#include "gui/settings/control_times_page.h"
+#include "gui/settings/routes_page.h"
 #include "gui/settings/settings_tab.h"
+#include "gui/settings/settlements_page.h"
+#include "gui/settings/system_page.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 
@@ -23,8 +27,8 @@ public:
     SettingsScreenTest() : app(std::make_unique<ScreenTestApp>()) {
         tab = new SettingsTab(app->notebook, *app);
         app->put_page(AppInterface::SettingsPageIndex, tab);
-        for (TableView* view :
-             {tab->route_view_tree, tab->control_time_tree, tab->settlement_tree}) {
+        for (TableView* view : {tab->routes->route_view_tree, tab->control_times->control_time_tree,
+                                tab->settlements->settlement_tree}) {
             testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 view->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
         }

@@ -124,13 +124,13 @@ public:
 };
 
 TEST_F(SettingsSystemTest, TheTimeZoneChoiceShowsInTheStatusAndTheBox) {
-    EXPECT_EQ(tab->timezone_combo->count(), 25);
-    EXPECT_EQ(tab->timezone_combo->itemText(12), "UTC±0");
-    EXPECT_EQ(tab->timezone_combo->currentText(), "UTC+2 (България)");
-    EXPECT_EQ(tab->timezone_status->text(), "Текуща зона: UTC+2 (България)");
-    choose(tab->timezone_combo, "UTC-5");
+    EXPECT_EQ(tab->system->timezone_combo->count(), 25);
+    EXPECT_EQ(tab->system->timezone_combo->itemText(12), "UTC±0");
+    EXPECT_EQ(tab->system->timezone_combo->currentText(), "UTC+2 (България)");
+    EXPECT_EQ(tab->system->timezone_status->text(), "Текуща зона: UTC+2 (България)");
+    choose(tab->system->timezone_combo, "UTC-5");
     click("apply_timezone_button");
-    EXPECT_EQ(tab->timezone_status->text(), "Текуща зона: UTC-5");
+    EXPECT_EQ(tab->system->timezone_status->text(), "Текуща зона: UTC-5");
     EXPECT_EQ(prompts().summary(),
               QStringList{"information: Успех / Времевата зона е зададена на UTC-5"});
     EXPECT_EQ(app->time_utils.timezone_offset(), -5);
@@ -218,8 +218,8 @@ TEST_F(SettingsSystemTest, ARestoredArchiveIsWhatTheScreensShow) {
     // Edit modes end before the screens reload; the archive's own routes, nothing seeded.
     EXPECT_EQ(journal.calls, (QStringList{"end_edit_mode", "close_edit_windows", "refresh_users",
                                           "refresh_start_groups"}));
-    EXPECT_EQ(tab->route_view_tree->model()->rowCount(), 9);
-    EXPECT_GE(find_row(tab->route_view_tree, {{4, "М21 свой"}}), 0);
+    EXPECT_EQ(tab->routes->route_view_tree->model()->rowCount(), 9);
+    EXPECT_GE(find_row(tab->routes->route_view_tree, {{4, "М21 свой"}}), 0);
     EXPECT_TRUE(app->db.add_user(participant("EF56AB78", "Мария")));
 }
 
@@ -429,8 +429,8 @@ TEST_F(SettingsSystemTest, TheRouteResetGivesTheEightDefaultsUnderNewIds) {
     for (const DbRow& row : routes) {
         EXPECT_FALSE(ids_before.contains(row.value("id").to_text()));
     }
-    EXPECT_EQ(tab->route_view_tree->model()->rowCount(), 8);
-    EXPECT_EQ(find_row(tab->route_view_tree, {{4, "Ж35 свой"}}), -1);
+    EXPECT_EQ(tab->routes->route_view_tree->model()->rowCount(), 8);
+    EXPECT_EQ(find_row(tab->routes->route_view_tree, {{4, "Ж35 свой"}}), -1);
 }
 
 TEST_F(SettingsSystemTest, TheSystemBoxNamesTheRealSystemThePortsAndTheCounts) {

@@ -20,19 +20,20 @@ protected:
     int route_count() { return static_cast<int>(app->db.get_all_route_settings().size()); }
 
     void set_key(const QString& gender, const QString& age) {
-        tab->edit_gender->setCurrentText(gender);
-        tab->edit_age_group->setCurrentText(age);
+        tab->routes->edit_gender->setCurrentText(gender);
+        tab->routes->edit_age_group->setCurrentText(age);
     }
 
     void fill(const QString& name, const QString& devices, const QString& description = {}) {
-        tab->edit_route_name->setText(name);
-        tab->edit_required_devices->setPlainText(devices);
-        tab->edit_route_description->setText(description);
+        tab->routes->edit_route_name->setText(name);
+        tab->routes->edit_required_devices->setPlainText(devices);
+        tab->routes->edit_route_description->setText(description);
     }
 
     QStringList editor() const {
-        return {tab->edit_route_name->text(), tab->edit_required_devices->toPlainText(),
-                tab->edit_route_description->text()};
+        return {tab->routes->edit_route_name->text(),
+                tab->routes->edit_required_devices->toPlainText(),
+                tab->routes->edit_route_description->text()};
     }
 };
 
@@ -44,14 +45,14 @@ TEST_F(SettingsRoutesTest, BuildsFourPagesFillsItsTablesAndLeavesTheEditorEmpty)
     EXPECT_EQ(pages,
               (QStringList{"🛣️ Маршрути", "⏱️ Контролни времена",
                            "🏙️ Селища", "🔧 Системна"}));
-    EXPECT_EQ(tab->route_view_tree->model()->rowCount(), 8);
-    EXPECT_EQ(tab->control_time_tree->model()->rowCount(), 24);
-    EXPECT_EQ(tab->settlement_tree->model()->rowCount(), 29);
+    EXPECT_EQ(tab->routes->route_view_tree->model()->rowCount(), 8);
+    EXPECT_EQ(tab->control_times->control_time_tree->model()->rowCount(), 24);
+    EXPECT_EQ(tab->settlements->settlement_tree->model()->rowCount(), 29);
     EXPECT_EQ(editor(), (QStringList{"", "", ""}));
-    EXPECT_EQ(tab->edit_route_option->currentText(), "1");
-    EXPECT_EQ(tab->edit_gender->currentText(), "Мъж");
-    EXPECT_EQ(tab->edit_age_group->currentText(), "Всички");
-    EXPECT_EQ(tab->edit_age_group->count(), 13);
+    EXPECT_EQ(tab->routes->edit_route_option->currentText(), "1");
+    EXPECT_EQ(tab->routes->edit_gender->currentText(), "Мъж");
+    EXPECT_EQ(tab->routes->edit_age_group->currentText(), "Всички");
+    EXPECT_EQ(tab->routes->edit_age_group->count(), 13);
     // The shell's table-size row goes below the inner notebook.
     EXPECT_EQ(tab->page_layout()->indexOf(tab->inner_notebook), 0);
 
@@ -69,14 +70,15 @@ TEST_F(SettingsRoutesTest, BuildsFourPagesFillsItsTablesAndLeavesTheEditorEmpty)
 }
 
 TEST_F(SettingsRoutesTest, RouteTableShowsTheStoredRowsWithTheirColumns) {
-    const int row = find_row(tab->route_view_tree, {{Gender, "Мъж"}, {Age, "14"}});
+    const int row = find_row(tab->routes->route_view_tree, {{Gender, "Мъж"}, {Age, "14"}});
     ASSERT_GE(row, 0);
-    const QStringList cells = row_cells(tab->route_view_tree, row);
+    const QStringList cells = row_cells(tab->routes->route_view_tree, row);
     EXPECT_EQ(cells.mid(1), (QStringList{"Маршрут 1", "Мъж", "14", "М14 Старт-1-2-3-4-Финал",
                                          "13,1,2,3,4,15", "М14 Старт-1-2-3-4-Финал"}));
     QStringList headers;
     for (int column = 0; column < 7; ++column) {
-        headers << tab->route_view_tree->model()->headerData(column, Qt::Horizontal).toString();
+        headers
+            << tab->routes->route_view_tree->model()->headerData(column, Qt::Horizontal).toString();
     }
     EXPECT_EQ(headers, (QStringList{"ID", "Маршрут", "Пол", "Възрастова група", "Име на маршрута",
                                     "Задължителни устройства", "Описание"}));
@@ -89,9 +91,9 @@ TEST_F(SettingsRoutesTest, AgeGroupsOutsideTheLabelsShowAsTheirNumber) {
         "required_devices) VALUES (1, 'Мъж', 13, 'Чужд', '13,15'), (1, 'Жена', -1, 'Друг', "
         "'13,15')"));
     tab->refresh_route_view();
-    EXPECT_EQ(tab->route_view_tree->model()->rowCount(), 10);
-    EXPECT_GE(find_row(tab->route_view_tree, {{Age, "13"}, {Name, "Чужд"}}), 0);
-    EXPECT_GE(find_row(tab->route_view_tree, {{Age, "-1"}, {Name, "Друг"}}), 0);
+    EXPECT_EQ(tab->routes->route_view_tree->model()->rowCount(), 10);
+    EXPECT_GE(find_row(tab->routes->route_view_tree, {{Age, "13"}, {Name, "Чужд"}}), 0);
+    EXPECT_GE(find_row(tab->routes->route_view_tree, {{Age, "-1"}, {Name, "Друг"}}), 0);
 }
 
 TEST_F(SettingsRoutesTest, LoadShowsTheStoredRouteOrAProposalAndStoresNothing) {
@@ -110,11 +112,11 @@ TEST_F(SettingsRoutesTest, LoadShowsTheStoredRouteOrAProposalAndStoresNothing) {
 
     // Changing the gender or the age group alone loads nothing; choosing a route option does.
     fill("свой", "13,15");
-    choose(tab->edit_gender, "Жена");
-    choose(tab->edit_age_group, "14");
-    EXPECT_EQ(tab->edit_route_name->text(), "свой");
-    choose(tab->edit_route_option, "1");
-    EXPECT_EQ(tab->edit_route_name->text(), "Ж14 Старт-1-2-3-4-Финал");
+    choose(tab->routes->edit_gender, "Жена");
+    choose(tab->routes->edit_age_group, "14");
+    EXPECT_EQ(tab->routes->edit_route_name->text(), "свой");
+    choose(tab->routes->edit_route_option, "1");
+    EXPECT_EQ(tab->routes->edit_route_name->text(), "Ж14 Старт-1-2-3-4-Финал");
     EXPECT_TRUE(prompts().calls().empty());
 }
 
@@ -128,37 +130,39 @@ TEST_F(SettingsRoutesTest, NewProposesForTheKeyEvenWhenARouteIsStored) {
 TEST_F(SettingsRoutesTest, SaveStoresTheReadDevicesUnderTheKeyAndShowsIt) {
     set_key("Мъж", "14");
     click("load_route_button");
-    tab->edit_required_devices->setPlainText(" 13, 1 ,x,2,015");
+    tab->routes->edit_required_devices->setPlainText(" 13, 1 ,x,2,015");
     click("save_route_button");
     EXPECT_EQ(prompts().summary(),
               QStringList{"information: Успех / Маршрутните настройки са запазени!"});
 
     // One row for the key, replaced, with an empty description; the editor keeps its text.
-    const int row = find_row(tab->route_view_tree, {{Gender, "Мъж"}, {Age, "14"}});
+    const int row = find_row(tab->routes->route_view_tree, {{Gender, "Мъж"}, {Age, "14"}});
     ASSERT_GE(row, 0);
-    EXPECT_EQ(cell(tab->route_view_tree, row, Devices), "13,1,2,15");
-    EXPECT_EQ(cell(tab->route_view_tree, row, Description), "");
+    EXPECT_EQ(cell(tab->routes->route_view_tree, row, Devices), "13,1,2,15");
+    EXPECT_EQ(cell(tab->routes->route_view_tree, row, Description), "");
     EXPECT_EQ(route_count(), 8);
     EXPECT_EQ(app->db.get_route_settings(1, "Мъж", 1)->value("required_devices").to_text(),
               "13,1,2,15");
-    EXPECT_EQ(tab->edit_required_devices->toPlainText(), " 13, 1 ,x,2,015");
+    EXPECT_EQ(tab->routes->edit_required_devices->toPlainText(), " 13, 1 ,x,2,015");
 }
 
 TEST_F(SettingsRoutesTest, SavingAfterChangingTheAgeStoresASecondRow) {
-    select(tab->route_view_tree, find_row(tab->route_view_tree, {{Gender, "Жена"}, {Age, "16"}}));
-    EXPECT_EQ(tab->edit_gender->currentText(), "Жена");
-    EXPECT_EQ(tab->edit_age_group->currentText(), "16");
-    EXPECT_EQ(tab->edit_route_name->text(), "Ж16 Старт-1-2-3-4-МФ14-6-7-8-9-10-Финал");
+    select(tab->routes->route_view_tree,
+           find_row(tab->routes->route_view_tree, {{Gender, "Жена"}, {Age, "16"}}));
+    EXPECT_EQ(tab->routes->edit_gender->currentText(), "Жена");
+    EXPECT_EQ(tab->routes->edit_age_group->currentText(), "16");
+    EXPECT_EQ(tab->routes->edit_route_name->text(), "Ж16 Старт-1-2-3-4-МФ14-6-7-8-9-10-Финал");
 
-    tab->edit_age_group->setCurrentText("21");
-    tab->edit_route_description->setText("  за 21  ");
+    tab->routes->edit_age_group->setCurrentText("21");
+    tab->routes->edit_route_description->setText("  за 21  ");
     click("save_route_button");
     EXPECT_EQ(route_count(), 9);
-    const int added = find_row(tab->route_view_tree, {{Gender, "Жена"}, {Age, "21"}});
+    const int added = find_row(tab->routes->route_view_tree, {{Gender, "Жена"}, {Age, "21"}});
     ASSERT_GE(added, 0);
-    EXPECT_EQ(cell(tab->route_view_tree, added, Name), "Ж16 Старт-1-2-3-4-МФ14-6-7-8-9-10-Финал");
-    EXPECT_EQ(cell(tab->route_view_tree, added, Description), "за 21");
-    EXPECT_GE(find_row(tab->route_view_tree, {{Gender, "Жена"}, {Age, "16"}}), 0);
+    EXPECT_EQ(cell(tab->routes->route_view_tree, added, Name),
+              "Ж16 Старт-1-2-3-4-МФ14-6-7-8-9-10-Финал");
+    EXPECT_EQ(cell(tab->routes->route_view_tree, added, Description), "за 21");
+    EXPECT_GE(find_row(tab->routes->route_view_tree, {{Gender, "Жена"}, {Age, "16"}}), 0);
 }
 
 TEST_F(SettingsRoutesTest, ANewRouteIsInsertedAndDeleteRemovesIt) {
@@ -166,12 +170,13 @@ TEST_F(SettingsRoutesTest, ANewRouteIsInsertedAndDeleteRemovesIt) {
     click("new_route_button");
     click("save_route_button");
     ASSERT_EQ(route_count(), 9);
-    const int row = find_row(tab->route_view_tree, {{Gender, "Мъж"}, {Age, "70+"}});
+    const int row = find_row(tab->routes->route_view_tree, {{Gender, "Мъж"}, {Age, "70+"}});
     ASSERT_GE(row, 0);
-    EXPECT_EQ(cell(tab->route_view_tree, row, Name), "М70+ Старт,1,2,3,4,МФ14,6,7,8,9,10,Финал");
+    EXPECT_EQ(cell(tab->routes->route_view_tree, row, Name),
+              "М70+ Старт,1,2,3,4,МФ14,6,7,8,9,10,Финал");
 
     // "No" keeps it.
-    select(tab->route_view_tree, row);
+    select(tab->routes->route_view_tree, row);
     prompts().clear();
     prompts().answer(false);
     click("delete_route_button");
@@ -186,11 +191,11 @@ TEST_F(SettingsRoutesTest, ANewRouteIsInsertedAndDeleteRemovesIt) {
     prompts().answer(true);
     click("delete_route_button");
     EXPECT_EQ(route_count(), 8);
-    EXPECT_EQ(find_row(tab->route_view_tree, {{Gender, "Мъж"}, {Age, "70+"}}), -1);
+    EXPECT_EQ(find_row(tab->routes->route_view_tree, {{Gender, "Мъж"}, {Age, "70+"}}), -1);
     EXPECT_TRUE(prompts().has(Kind::Information, "Успех", "Маршрутът е изтрит успешно!"));
     // The key stays, the fields are emptied.
     EXPECT_EQ(editor(), (QStringList{"", "", ""}));
-    EXPECT_EQ(tab->edit_age_group->currentText(), "70+");
+    EXPECT_EQ(tab->routes->edit_age_group->currentText(), "70+");
 
     prompts().clear();
     click("delete_route_button");
@@ -219,7 +224,7 @@ TEST_P(SettingsRefusedSaveTest, ShowsItsMessageAndStoresNothing) {
     click("save_route_button");
     EXPECT_EQ(prompts().summary(), QStringList{c.box});
     EXPECT_EQ(route_count(), 8);
-    EXPECT_EQ(tab->edit_required_devices->toPlainText(), c.devices);
+    EXPECT_EQ(tab->routes->edit_required_devices->toPlainText(), c.devices);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,16 +252,16 @@ enum TimeColumn { TimeId, TimeAge, TimeGender, TimeDescription, TimeMinutes, Tim
 class SettingsControlTimesTest : public SettingsScreenTest {
 protected:
     int row_of(const QString& description, const QString& gender) {
-        return find_row(tab->control_time_tree,
+        return find_row(tab->control_times->control_time_tree,
                         {{TimeDescription, description}, {TimeGender, gender}});
     }
 };
 
 TEST_F(SettingsControlTimesTest, AsksWithTheCurrentMinutesAndStoresTheAnswer) {
     const int row = row_of("35", "Жена");
-    EXPECT_EQ(row_cells(tab->control_time_tree, row).mid(1),
+    EXPECT_EQ(row_cells(tab->control_times->control_time_tree, row).mid(1),
               (QStringList{"5", "Жена", "35", "60", "✏️ Редактирай"}));
-    select(tab->control_time_tree, row);
+    select(tab->control_times->control_time_tree, row);
     prompts().answer(45);
     click("edit_control_time_button");
 
@@ -270,11 +275,11 @@ TEST_F(SettingsControlTimesTest, AsksWithTheCurrentMinutesAndStoresTheAnswer) {
     EXPECT_EQ(asked.maximum, 180);
     EXPECT_TRUE(prompts().has(Kind::Information, "Успех",
                               "Контролното време за 35 (Жена) е променено на 45 минути!"));
-    EXPECT_EQ(cell(tab->control_time_tree, row_of("35", "Жена"), TimeMinutes), "45");
+    EXPECT_EQ(cell(tab->control_times->control_time_tree, row_of("35", "Жена"), TimeMinutes), "45");
     EXPECT_EQ(app->db.get_control_time(5, "Жена")->value("control_time").to_int(), 45);
 
     // The next question starts at the stored minutes; a cancel changes nothing.
-    select(tab->control_time_tree, row_of("35", "Жена"));
+    select(tab->control_times->control_time_tree, row_of("35", "Жена"));
     prompts().clear();
     prompts().answer(ScriptedPrompts::Cancel{});
     click("edit_control_time_button");
@@ -324,28 +329,30 @@ TEST(ControlTimeDialogTest, TheRealInputDialogKeepsItsBounds) {
 
 class SettingsSettlementsTest : public SettingsScreenTest {
 protected:
-    int row_of(const QString& name) { return find_row(tab->settlement_tree, {{1, name}}); }
+    int row_of(const QString& name) {
+        return find_row(tab->settlements->settlement_tree, {{1, name}});
+    }
     int settlement_count() { return static_cast<int>(app->db.get_all_settlements().size()); }
 };
 
 TEST_F(SettingsSettlementsTest, AddedFromTheEntryOnceAndRefusedTheSecondTime) {
-    tab->new_settlement_entry->setText("  Елена ");
+    tab->settlements->new_settlement_entry->setText("  Елена ");
     click("save_new_settlement_button");
     EXPECT_EQ(prompts().summary(),
               QStringList{"information: Успех / Селището 'Елена' е добавено успешно!"});
-    EXPECT_TRUE(tab->new_settlement_entry->text().isEmpty());
+    EXPECT_TRUE(tab->settlements->new_settlement_entry->text().isEmpty());
     ASSERT_GE(row_of("Елена"), 0);
-    EXPECT_EQ(cell(tab->settlement_tree, row_of("Елена"), 2), "🗑️ Изтрий");
+    EXPECT_EQ(cell(tab->settlements->settlement_tree, row_of("Елена"), 2), "🗑️ Изтрий");
 
     prompts().clear();
-    tab->new_settlement_entry->setText("Елена");
+    tab->settlements->new_settlement_entry->setText("Елена");
     click("save_new_settlement_button");
     EXPECT_EQ(prompts().summary(), QStringList{"error: Грешка / Селището вече съществува!"});
-    EXPECT_EQ(tab->new_settlement_entry->text(), "Елена");
+    EXPECT_EQ(tab->settlements->new_settlement_entry->text(), "Елена");
     EXPECT_EQ(settlement_count(), 30);
 
     prompts().clear();
-    tab->new_settlement_entry->setText("   ");
+    tab->settlements->new_settlement_entry->setText("   ");
     click("save_new_settlement_button");
     EXPECT_EQ(prompts().summary(),
               QStringList{"warning: Предупреждение / Моля, въведете име на селище!"});
@@ -375,7 +382,7 @@ TEST_F(SettingsSettlementsTest, AddedThroughTheDialogNamesItAsTyped) {
 }
 
 TEST_F(SettingsSettlementsTest, DeleteAsksAndRemovesIt) {
-    select(tab->settlement_tree, row_of("Троян"));
+    select(tab->settlements->settlement_tree, row_of("Троян"));
     prompts().answer(false);
     click("delete_settlement_button");
     EXPECT_EQ(prompts().summary(),
@@ -391,7 +398,7 @@ TEST_F(SettingsSettlementsTest, DeleteAsksAndRemovesIt) {
     EXPECT_EQ(settlement_count(), 28);
 
     prompts().clear();
-    tab->settlement_tree->clearSelection();
+    tab->settlements->settlement_tree->clearSelection();
     click("delete_settlement_button");
     EXPECT_EQ(prompts().summary(),
               QStringList{"warning: Предупреждение / Моля, изберете селище за изтриване!"});
@@ -423,8 +430,8 @@ public:
 // success box, and the tables stay as they were.
 TEST_P(SettingsFailedWriteTest, ShowsTheErrorAndNoSuccess) {
     const FailedWrite& c = GetParam();
-    const int routes = tab->route_view_tree->model()->rowCount();
-    const int settlements = tab->settlement_tree->model()->rowCount();
+    const int routes = tab->routes->route_view_tree->model()->rowCount();
+    const int settlements = tab->settlements->settlement_tree->model()->rowCount();
     c.act(*this);
     bool errored = false;
     for (const auto& call : prompts().calls()) {
@@ -434,8 +441,8 @@ TEST_P(SettingsFailedWriteTest, ShowsTheErrorAndNoSuccess) {
                    call.text.startsWith(c.error_start) && call.text.size() > c.error_start.size());
     }
     EXPECT_TRUE(errored) << prompts().summary().join('\n').toStdString();
-    EXPECT_EQ(tab->route_view_tree->model()->rowCount(), routes);
-    EXPECT_EQ(tab->settlement_tree->model()->rowCount(), settlements);
+    EXPECT_EQ(tab->routes->route_view_tree->model()->rowCount(), routes);
+    EXPECT_EQ(tab->settlements->settlement_tree->model()->rowCount(), settlements);
     app->db.connect();
 }
 
@@ -443,15 +450,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFailedWriteTest,
     ::testing::Values(FailedWrite{"SaveRoute",
                                   [](SettingsScreenTest& s) {
-                                      s.tab->edit_route_name->setText("М21");
-                                      s.tab->edit_required_devices->setPlainText("13,15");
+                                      s.tab->routes->edit_route_name->setText("М21");
+                                      s.tab->routes->edit_required_devices->setPlainText("13,15");
                                       s.app->db.close();
                                       s.click("save_route_button");
                                   },
                                   "Грешка при запазване: "},
                       FailedWrite{"DeleteRoute",
                                   [](SettingsScreenTest& s) {
-                                      s.select(s.tab->route_view_tree, 0);
+                                      s.select(s.tab->routes->route_view_tree, 0);
                                       s.prompts().answer(true);
                                       s.app->db.close();
                                       s.click("delete_route_button");
@@ -459,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Грешка при изтриване на маршрут: "},
                       FailedWrite{"ControlTime",
                                   [](SettingsScreenTest& s) {
-                                      s.select(s.tab->control_time_tree, 0);
+                                      s.select(s.tab->control_times->control_time_tree, 0);
                                       s.prompts().answer(30);
                                       s.app->db.close();
                                       s.click("edit_control_time_button");
@@ -467,14 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Грешка при обновяване: "},
                       FailedWrite{"AddSettlement",
                                   [](SettingsScreenTest& s) {
-                                      s.tab->new_settlement_entry->setText("Елена");
+                                      s.tab->settlements->new_settlement_entry->setText("Елена");
                                       s.app->db.close();
                                       s.click("save_new_settlement_button");
                                   },
                                   "Грешка при добавяне: "},
                       FailedWrite{"DeleteSettlement",
                                   [](SettingsScreenTest& s) {
-                                      s.select(s.tab->settlement_tree, 0);
+                                      s.select(s.tab->settlements->settlement_tree, 0);
                                       s.prompts().answer(true);
                                       s.app->db.close();
                                       s.click("delete_settlement_button");

@@ -1,6 +1,7 @@
 #include "gui/classification/classification_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "classification/classification_engine.h"
 #include "classification/route_texts.h"
 #include "config.h"
@@ -45,20 +46,8 @@ namespace tarvik {
 namespace {
 
 const QString kAll = QStringLiteral("Всички");
-const QString kWarning = QStringLiteral("Предупреждение");
-const QString kError = QStringLiteral("Грешка");
-const QString kSuccess = QStringLiteral("Успех");
 // Characters the settlement filter shows of its entry; a longer settlement elides.
 constexpr int kSettlementWidth = 20;
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
-// The console trace of a failed step: the message with the error's own text.
-void print_trace(const QString& message) {
-    Console::print(message);
-}
 
 void write_report_text(const std::filesystem::path& target, const QString& content,
                        bool platform_line_ends) {
@@ -402,7 +391,7 @@ void ClassificationTab::refresh_classification_tab() {
         app.prompts.information(app.root, QStringLiteral("Опреснено"),
                                 QStringLiteral("Разделът за класиране е опреснен!"));
     } catch (const std::exception& error) {
-        app.prompts.error(app.root, kError,
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Грешка при опресняване: %1").arg(error_text(error)));
     }
 }
@@ -423,7 +412,7 @@ ClassificationView ClassificationTab::shown_view() const {
 
 void ClassificationTab::view_classification() {
     if (results_model->rowCount() == 0) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Няма данни за преглед!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Няма данни за преглед!"));
         return;
     }
     auto* preview = new ClassificationPreview(app.root, *this);
@@ -481,7 +470,7 @@ ClassificationTab::ask_export_file(const std::filesystem::path& folder, const QS
 
 void ClassificationTab::export_classification_txt() {
     if (results_model->rowCount() == 0) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Няма данни за експорт!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Няма данни за експорт!"));
         return;
     }
     const QString name = QStringLiteral("classification_route%1_%2.txt")
@@ -497,19 +486,18 @@ void ClassificationTab::export_classification_txt() {
                               shown_view(), FileUtils::get_formatted_datetime(app.clock())),
                           true);
         app.prompts.information(
-            app.root, kSuccess,
+            app.root, kSuccessTitle,
             QStringLiteral("Класирането е експортирано във файл: %1").arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
         const QString message =
             QStringLiteral("Грешка при експорт в TXT: %1").arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
 void ClassificationTab::export_classification_pdf() {
     if (results_model->rowCount() == 0) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Няма данни за експорт!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Няма данни за експорт!"));
         return;
     }
     const QString name = QStringLiteral("classification_route%1_%2.pdf")
@@ -528,18 +516,17 @@ void ClassificationTab::export_classification_pdf() {
             ClassificationReports::info_text(view, FileUtils::get_formatted_datetime(app.clock())),
             additional_info());
         app.prompts.information(
-            app.root, kSuccess,
+            app.root, kSuccessTitle,
             QStringLiteral("Класирането е експортирано във файл: %1").arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
         const QString message = QStringLiteral("Грешка при експорт: %1").arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
 void ClassificationTab::export_team_stats_txt() {
     if (team_model->rowCount() == 0) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Няма отборна статистика за експорт!"));
         return;
     }
@@ -551,18 +538,18 @@ void ClassificationTab::export_team_stats_txt() {
     }
     try {
         write_report_text(*file, ClassificationReports::team_stats_txt(team_model->rows()), true);
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Отборната статистика е експортирана във файл: %1")
                                     .arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
-        app.prompts.error(app.root, kError,
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));
     }
 }
 
 void ClassificationTab::export_team_stats_pdf() {
     if (team_model->rowCount() == 0) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Няма отборна статистика за експорт!"));
         return;
     }
@@ -575,13 +562,12 @@ void ClassificationTab::export_team_stats_pdf() {
     try {
         PDFUtils::export_team_stats_pdf(*file,
                                         ClassificationReports::team_stats(team_model->rows()));
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Отборната статистика е експортирана във файл: %1")
                                     .arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
         const QString message = QStringLiteral("Грешка при експорт: %1").arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
@@ -589,24 +575,25 @@ void ClassificationTab::export_team_stats_pdf() {
 
 void ClassificationTab::show_detailed_times_devices() {
     if (classification_results.empty()) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Първо изпълнете класирането!"));
+        app.prompts.warning(app.root, kWarningTitle,
+                            QStringLiteral("Първо изпълнете класирането!"));
         return;
     }
     const std::vector<int> selected = class_tree->selected_rows();
     if (selected.empty()) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Моля, изберете участник от класирането!"));
         return;
     }
     const ResultLine& line = results_model->row(selected.front());
     if (line.cells.size() < 3) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Невалиден избор!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Невалиден избор!"));
         return;
     }
     // The line's own identity, never its name: two participants may share one.
     if (line.kind != ResultLineKind::Participant || !line.result_index ||
         *line.result_index >= classification_results.size()) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Данните за участника не са намерени!"));
         return;
     }
@@ -633,8 +620,7 @@ void ClassificationTab::show_detailed_times_devices() {
         }
         const QString message = QStringLiteral("Грешка при показване на подробна информация: %1")
                                     .arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
@@ -658,14 +644,13 @@ void ClassificationTab::export_detailed_times_txt(const ClassificationResult& pa
                                            final_real_time, route,
                                            FileUtils::get_formatted_datetime(app.clock())),
                           false);
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Подробната информация е експортирана във файл: %1")
                                     .arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
         const QString message =
             QStringLiteral("Грешка при експорт в TXT: %1").arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
@@ -682,14 +667,13 @@ void ClassificationTab::export_detailed_times_pdf(const ClassificationResult& pa
         // The writer works out its own start and finish times.
         PDFUtils::export_detailed_times_pdf(*file, TimeDetails::pdf_participant(participant_data),
                                             TimeDetails::pdf_checkins(checkins));
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Подробната информация е експортирана във файл: %1")
                                     .arg(path_to_qstring(*file)));
     } catch (const std::exception& error) {
         const QString message =
             QStringLiteral("Грешка при експорт в PDF: %1").arg(error_text(error));
-        print_trace(message);
-        app.prompts.error(app.root, kError, message);
+        report_failure(app.prompts, app.root, message);
     }
 }
 
@@ -711,10 +695,10 @@ void ClassificationTab::print_detailed_times(const ClassificationResult& partici
         }
         file.close();
         print_file(qstring_to_path(file.fileName()));
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Информацията е изпратена за разпечатване!"));
     } catch (const std::exception& error) {
-        app.prompts.error(app.root, kError,
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Грешка при разпечатване: %1").arg(error_text(error)));
     }
 }

@@ -92,7 +92,7 @@ bool TimeDetailWindow::refused_export(const QString& message) {
     if (!filling_error_) {
         return false;
     }
-    tab_->app.prompts.error(tab_->app.root, QStringLiteral("Грешка"), message.arg(*filling_error_));
+    tab_->app.prompts.error(tab_->app.root, kErrorTitle, message.arg(*filling_error_));
     return true;
 }
 

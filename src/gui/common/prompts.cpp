@@ -1,5 +1,6 @@
 #include "gui/common/prompts.h"
 
+#include "base/console.h"
 #include "config.h"
 
 #include <QFileDialog>
@@ -19,6 +20,11 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 }
 
 } // namespace
+
+void report_failure(Prompts& prompts, QWidget* parent, const QString& text) {
+    Console::print(text);
+    prompts.error(parent, kErrorTitle, text);
+}
 
 QString file_type_filter(const std::vector<FileType>& types) {
     QStringList parts;

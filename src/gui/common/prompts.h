@@ -64,6 +64,16 @@ public:
                                                    const std::vector<FileType>& types) override;
 };
 
+// The titles of the program's message boxes, by kind.
+inline const QString kErrorTitle = QStringLiteral("Грешка");
+inline const QString kWarningTitle = QStringLiteral("Предупреждение");
+inline const QString kSuccessTitle = QStringLiteral("Успех");
+inline const QString kInformationTitle = QStringLiteral("Информация");
+inline const QString kConfirmTitle = QStringLiteral("Потвърждение");
+
+// A failure the operator must see: the text goes to the console, then into an error box.
+void report_failure(Prompts& prompts, QWidget* parent, const QString& text);
+
 // "Database files (*.db);;All files (*.*)" for the file dialogs.
 QString file_type_filter(const std::vector<FileType>& types);
 

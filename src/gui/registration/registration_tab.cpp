@@ -1,6 +1,7 @@
 #include "gui/registration/registration_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "database/saved_list.h"
 #include "gui/common/app_interface.h"
@@ -45,15 +46,6 @@ const QString kStartNumber = QStringLiteral("Стартов номер:");
 const QString kGender = QStringLiteral("Пол:");
 const QString kAgeGroup = QStringLiteral("Възрастова група:");
 const QString kSettlement = QStringLiteral("Селище:");
-
-const QString kWarning = QStringLiteral("Предупреждение");
-const QString kError = QStringLiteral("Грешка");
-const QString kInfo = QStringLiteral("Информация");
-const QString kSuccess = QStringLiteral("Успех");
-
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 // Bytes as the console shows them: printable ASCII as it stands, everything else escaped.
 QString printable_bytes(const QByteArray& bytes) {
@@ -318,13 +310,14 @@ void RegistrationTab::end_edit_mode() {
 
 void RegistrationTab::new_registration() {
     clear_registration_form();
-    app.prompts.information(app.root, kInfo,
+    app.prompts.information(app.root, kInformationTitle,
                             QStringLiteral("Режим на нова регистрация. Попълнете формата."));
 }
 
 void RegistrationTab::cancel_edit() {
     clear_registration_form();
-    app.prompts.information(app.root, kInfo, QStringLiteral("Редактирането е отменено."));
+    app.prompts.information(app.root, kInformationTitle,
+                            QStringLiteral("Редактирането е отменено."));
 }
 
 void RegistrationTab::_fill_registration_form(const DbRow& user) {
@@ -388,21 +381,20 @@ void RegistrationTab::save_user() {
         const auto checked = check_registration_form(
             read_form(), [this](const QString& name) { add_typed_settlement(name); });
         if (const auto* refused = std::get_if<QString>(&checked)) {
-            app.prompts.warning(app.root, kWarning, *refused);
+            app.prompts.warning(app.root, kWarningTitle, *refused);
             return;
         }
         write_user(std::get<RegistrationValues>(checked));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при запазване: %1").arg(error_text(error)));
-        app.prompts.error(app.root, kError,
-                          QStringLiteral("Грешка при запазване: %1").arg(error_text(error)));
+        report_failure(app.prompts, app.root,
+                       QStringLiteral("Грешка при запазване: %1").arg(error_text(error)));
     }
 }
 
 void RegistrationTab::write_user(const RegistrationValues& values) {
     const auto refuse_write = [this](const QString& error) {
-        Console::print(QStringLiteral("Грешка при запазване: %1").arg(error));
-        app.prompts.error(app.root, kError, QStringLiteral("Грешка при запазване: %1").arg(error));
+        report_failure(app.prompts, app.root,
+                       QStringLiteral("Грешка при запазване: %1").arg(error));
     };
     const QString who = values.name + QLatin1Char(' ') + values.family;
     if (edit_mode && current_edit_id) {
@@ -418,11 +410,11 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
             refuse_write(updated.error);
             return;
         }
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Потребителят %1 е актуализиран успешно!").arg(who));
     } else {
         if (app.db.get_user_by_card(values.card_uid)) {
-            app.prompts.error(app.root, kError,
+            app.prompts.error(app.root, kErrorTitle,
                               QStringLiteral("Карта с този UID вече е регистрирана!"));
             return;
         }
@@ -438,7 +430,7 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
             refuse_write(added.error);
             return;
         }
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Потребителят %1 е регистриран успешно!").arg(who));
     }
     refresh_users();
@@ -488,7 +480,7 @@ void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid) {
 void RegistrationTab::edit_selected_user() {
     const std::vector<int> selected = user_tree->selected_rows();
     if (selected.empty()) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Моля, изберете потребител за редактиране!"));
         return;
     }
@@ -511,7 +503,7 @@ void RegistrationTab::edit_user(int row) {
             users_model->index(row, UsersTableModel::CardUid).data().toString();
         const std::optional<DbRow> user = app.db.get_user_by_card(card_uid);
         if (!user) {
-            app.prompts.error(app.root, kError, QStringLiteral("Потребителят не е намерен!"));
+            app.prompts.error(app.root, kErrorTitle, QStringLiteral("Потребителят не е намерен!"));
             return;
         }
         _fill_registration_form(*user);
@@ -520,21 +512,20 @@ void RegistrationTab::edit_user(int row) {
         current_edit_id = (*user)[QStringLiteral("id")].to_int();
         current_edit_card = (*user)[QStringLiteral("card_uid")].to_text();
         refresh_reg_checkins(card_uid);
-        app.prompts.information(app.root, kInfo,
+        app.prompts.information(app.root, kInformationTitle,
                                 QStringLiteral("Режим на редактиране на потребител: %1 %2")
                                     .arg((*user)[QStringLiteral("name")].to_text(),
                                          (*user)[QStringLiteral("family")].to_text()));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при редактиране: %1").arg(error_text(error)));
-        app.prompts.error(app.root, kError,
-                          QStringLiteral("Грешка при редактиране: %1").arg(error_text(error)));
+        report_failure(app.prompts, app.root,
+                       QStringLiteral("Грешка при редактиране: %1").arg(error_text(error)));
     }
 }
 
 void RegistrationTab::delete_selected_user() {
     const std::vector<int> selected = user_tree->selected_rows();
     if (selected.empty()) {
-        app.prompts.warning(app.root, kWarning,
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Моля, изберете потребител за изтриване!"));
         return;
     }
@@ -545,7 +536,7 @@ void RegistrationTab::delete_selected_user() {
         const QString who = row.user.value(QStringLiteral("name")).to_text() + QLatin1Char(' ') +
                             row.user.value(QStringLiteral("family")).to_text();
         if (!app.prompts.ask_yes_no(
-                app.root, QStringLiteral("Потвърждение"),
+                app.root, kConfirmTitle,
                 QStringLiteral("Сигурни ли сте, че искате да изтриете потребителя:\nИме: %1\n"
                                "Card UID: %2")
                     .arg(who, card_uid))) {
@@ -553,29 +544,26 @@ void RegistrationTab::delete_selected_user() {
         }
         const WriteResult deleted = app.db.delete_user(id);
         if (!deleted.ok) {
-            Console::print(QStringLiteral("Грешка при изтриване: %1").arg(deleted.error));
-            app.prompts.error(app.root, kError,
-                              QStringLiteral("Грешка при изтриване: %1").arg(deleted.error));
+            report_failure(app.prompts, app.root,
+                           QStringLiteral("Грешка при изтриване: %1").arg(deleted.error));
             return;
         }
         app.drop_sync_cache_entry(card_uid);
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Потребителят %1 е изтрит успешно!").arg(who));
         refresh_users();
         clear_registration_form();
         checkins_model->set_rows({});
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при изтриване: %1").arg(error_text(error)));
-        app.prompts.error(app.root, kError,
-                          QStringLiteral("Грешка при изтриване: %1").arg(error_text(error)));
+        report_failure(app.prompts, app.root,
+                       QStringLiteral("Грешка при изтриване: %1").arg(error_text(error)));
     }
 }
 
 // --- card capture ----------------------------------------------------------------------------
 
 void RegistrationTab::show_error(const QString& text) {
-    Console::print(text);
-    app.prompts.error(app.root, kError, text);
+    report_failure(app.prompts, app.root, text);
 }
 
 void RegistrationTab::log_to_serial_tab(const QString& message) {
@@ -639,13 +627,13 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
 
 void RegistrationTab::read_card_for_registration() {
     if (!app.rfid_reader.is_connected()) {
-        app.prompts.error(app.root, kError, QStringLiteral("Не сте свързани с COM порт"));
+        app.prompts.error(app.root, kErrorTitle, QStringLiteral("Не сте свързани с COM порт"));
         return;
     }
     try {
         const QByteArray bytes = app.rfid_reader.read_once(read_timeout);
         if (bytes.isEmpty()) {
-            app.prompts.warning(app.root, kWarning,
+            app.prompts.warning(app.root, kWarningTitle,
                                 QStringLiteral("Няма отговор от устройството.\n\nМоля, проверете "
                                                "дали картата е поставена правилно."));
             return;
@@ -657,19 +645,19 @@ void RegistrationTab::read_card_for_registration() {
         app.deferred.call_later(this, 100,
                                 guarded([this, card] { _check_and_fill_card_uid(card); }));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
-        app.prompts.error(app.root, kError,
-                          QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
+        report_failure(app.prompts, app.root,
+                       QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
     }
 }
 
 void RegistrationTab::_check_and_fill_card_uid(const QString& card_uid) {
     if (card_uid.isEmpty()) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Неуспешно разпознаване на UID."));
+        app.prompts.warning(app.root, kWarningTitle,
+                            QStringLiteral("Неуспешно разпознаване на UID."));
         return;
     }
     auto_fill_card_uid(card_uid);
-    app.prompts.information(app.root, kSuccess,
+    app.prompts.information(app.root, kSuccessTitle,
                             QStringLiteral("Картата е прочетена: %1").arg(card_uid));
 }
 
@@ -709,7 +697,7 @@ void RegistrationTab::save_user_list() {
             show_error(QStringLiteral("Грешка при запазване на списъка: %1").arg(saved.error));
             return;
         }
-        app.prompts.information(app.root, kSuccess,
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Списъкът '%1' е запазен успешно!").arg(*name));
     } catch (const std::exception& error) {
         show_error(QStringLiteral("Грешка при запазване на списъка: %1").arg(error_text(error)));
@@ -720,7 +708,8 @@ void RegistrationTab::load_user_list() {
     try {
         const DbRows lists = app.db.get_saved_lists();
         if (lists.empty()) {
-            app.prompts.information(app.root, kInfo, QStringLiteral("Няма запазени списъци!"));
+            app.prompts.information(app.root, kInformationTitle,
+                                    QStringLiteral("Няма запазени списъци!"));
             return;
         }
         auto* picker = new QWidget(app.root, Qt::Window);
@@ -756,7 +745,7 @@ void RegistrationTab::load_user_list() {
         picker->show();
     } catch (const std::exception& error) {
         app.prompts.error(
-            app.root, kError,
+            app.root, kErrorTitle,
             QStringLiteral("Грешка при зареждане на списъка: %1").arg(error_text(error)));
     }
 }
@@ -785,7 +774,7 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
     }
     QListWidgetItem* item = box->currentItem();
     if (item == nullptr || !item->isSelected()) {
-        app.prompts.warning(app.root, kWarning, QStringLiteral("Моля, изберете списък!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Моля, изберете списък!"));
         return;
     }
     // The whole list is checked before anything changes; a refusal leaves the picker open.
@@ -801,7 +790,7 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
     const WriteResult replaced = app.db.replace_participants(std::get<DbRows>(entries));
     if (!replaced.ok) {
         app.prompts.error(
-            app.root, kError,
+            app.root, kErrorTitle,
             QStringLiteral("Грешка при зареждане на списъка: %1").arg(replaced.error));
         return;
     }
@@ -810,7 +799,7 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
     if (!picker.isNull()) {
         picker->close();
     }
-    app.prompts.information(app.root, kSuccess, QStringLiteral("Списъкът е зареден успешно!"));
+    app.prompts.information(app.root, kSuccessTitle, QStringLiteral("Списъкът е зареден успешно!"));
 }
 
 std::variant<DbRows, QString> RegistrationTab::saved_list_entries(std::int64_t list_id) {
@@ -828,7 +817,7 @@ std::variant<DbRows, QString> RegistrationTab::saved_list_entries(std::int64_t l
 bool RegistrationTab::confirm_replacing_participants() {
     const ReadResult<ParticipantCounts> counts = app.db.count_participants_and_checkins();
     if (!counts) {
-        app.prompts.error(app.root, kError,
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Грешка при зареждане на списъка: %1").arg(counts.error));
         return false;
     }
@@ -838,7 +827,7 @@ bool RegistrationTab::confirm_replacing_participants() {
         return true;
     }
     return app.prompts.ask_yes_no(
-        app.root, QStringLiteral("Потвърждение"),
+        app.root, kConfirmTitle,
         QStringLiteral("Зареждането на списъка ще изтрие всички %1 участници и %2 чеквания на "
                        "техните карти. Продължаване?")
             .arg(counts.value.participants)
@@ -872,7 +861,7 @@ void RegistrationTab::export_users_txt() {
             return;
         }
         app.prompts.information(
-            app.root, kSuccess,
+            app.root, kSuccessTitle,
             QStringLiteral("Списъкът е експортиран във файл: %1").arg(path_to_qstring(*path)));
     } catch (const std::exception& error) {
         show_error(QStringLiteral("Грешка при експорт: %1").arg(error_text(error)));

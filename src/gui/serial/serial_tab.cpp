@@ -212,13 +212,12 @@ void SerialTab::show_disconnected() {
 void SerialTab::connect_serial() {
     QListWidgetItem* item = port_listbox->currentItem();
     if (item == nullptr || !item->isSelected()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"),
-                            QStringLiteral("Моля, изберете COM порт!"));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Моля, изберете COM порт!"));
         return;
     }
     const QString port = item->text().trimmed();
     if (!app.rfid_reader.connect(port)) {
-        app.prompts.error(app.root, QStringLiteral("Грешка"),
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Неуспешно свързване с %1").arg(port));
         show_connection_state();
         return;
@@ -237,7 +236,7 @@ void SerialTab::disconnect_serial() {
 
 void SerialTab::test_communication() {
     if (!app.rfid_reader.is_connected()) {
-        app.prompts.error(app.root, QStringLiteral("Грешка"), kNotConnectedText);
+        app.prompts.error(app.root, kErrorTitle, kNotConnectedText);
         return;
     }
     if (app.rfid_reader.test_communication()) {
@@ -253,31 +252,30 @@ void SerialTab::test_communication() {
 
 void SerialTab::manual_read_card() {
     if (!app.rfid_reader.is_connected()) {
-        app.prompts.error(app.root, QStringLiteral("Грешка"), kNotConnectedText);
+        app.prompts.error(app.root, kErrorTitle, kNotConnectedText);
         return;
     }
     const QByteArray bytes = app.rfid_reader.read_once(manual_read_timeout);
     if (bytes.isEmpty()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"),
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Няма отговор от устройството."));
         return;
     }
     // Success only with a card from this read's own bytes, never with one read before.
     const QStringList cards = app.process_serial_data(bytes);
     if (cards.isEmpty()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"),
-                            QStringLiteral("Неуспешно четене на карта."));
+        app.prompts.warning(app.root, kWarningTitle, QStringLiteral("Неуспешно четене на карта."));
         return;
     }
     const QString& uid = cards.constLast();
     log_status(QStringLiteral("✅ Карта прочетена: %1").arg(uid));
-    app.prompts.information(app.root, QStringLiteral("Успех"),
+    app.prompts.information(app.root, kSuccessTitle,
                             QStringLiteral("Картата е прочетена: %1").arg(uid));
 }
 
 void SerialTab::restart_reading() {
     if (!app.rfid_reader.is_connected()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"), kNotConnectedText);
+        app.prompts.warning(app.root, kWarningTitle, kNotConnectedText);
         return;
     }
     app.rfid_reader.disconnect();
@@ -285,10 +283,10 @@ void SerialTab::restart_reading() {
     const QString port = app.rfid_reader.port();
     if (app.rfid_reader.connect(port)) {
         log_status(QStringLiteral("RFID четенето е рестартирано"));
-        app.prompts.information(app.root, QStringLiteral("Успех"),
+        app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("RFID четенето е рестартирано успешно!"));
     } else {
-        app.prompts.error(app.root, QStringLiteral("Грешка"),
+        app.prompts.error(app.root, kErrorTitle,
                           QStringLiteral("Неуспешно свързване с %1").arg(port));
         show_connection_state();
     }
@@ -313,7 +311,7 @@ void SerialTab::set_checkin_mode() {
 void SerialTab::use_for_registration() {
     const QString uid = app.current_card_uid();
     if (uid.isEmpty()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"),
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Все още няма прочетена карта"));
         return;
     }
@@ -330,7 +328,7 @@ void SerialTab::use_for_registration() {
 void SerialTab::use_for_classification() {
     const QString uid = app.current_card_uid();
     if (uid.isEmpty()) {
-        app.prompts.warning(app.root, QStringLiteral("Предупреждение"),
+        app.prompts.warning(app.root, kWarningTitle,
                             QStringLiteral("Все още няма прочетена карта"));
         return;
     }

@@ -34,10 +34,6 @@ namespace tarvik {
 
 namespace {
 
-const QString kWarning = QStringLiteral("Предупреждение");
-const QString kError = QStringLiteral("Грешка");
-const QString kSuccess = QStringLiteral("Успех");
-
 // Why a group's array may not be rewritten.
 QString unreadable_text(const QString& group_name) {
     return QStringLiteral("списъкът с участници на група '%1' не може да бъде прочетен, затова "
@@ -216,7 +212,7 @@ std::optional<StartTab::SelectedGroup>
 StartTab::selected_group(const QString& nothing_selected_text) {
     const std::vector<int> rows = start_tree->selected_rows();
     if (rows.empty()) {
-        app.prompts.warning(box_parent(), kWarning, nothing_selected_text);
+        app.prompts.warning(box_parent(), kWarningTitle, nothing_selected_text);
         return std::nullopt;
     }
     for (const int row : rows) {
@@ -224,7 +220,7 @@ StartTab::selected_group(const QString& nothing_selected_text) {
             return SelectedGroup{*id, start_model->text(row, StartGroupTableModel::GroupColumn)};
         }
     }
-    app.prompts.warning(box_parent(), kWarning,
+    app.prompts.warning(box_parent(), kWarningTitle,
                         QStringLiteral("Моля, изберете реда на групата (първия ред за групата), "
                                        "а не участник!"));
     return std::nullopt;
@@ -263,21 +259,22 @@ void StartTab::save_start_group() {
     const QString interval = start_time_var->currentText();
     const QString control = control_start_time_entry->text();
     if (name.isEmpty()) {
-        app.prompts.warning(box_parent(), kWarning, QStringLiteral("Моля, въведете име на група!"));
+        app.prompts.warning(box_parent(), kWarningTitle,
+                            QStringLiteral("Моля, въведете име на група!"));
         return;
     }
     if (control.isEmpty()) {
-        app.prompts.warning(box_parent(), kWarning,
+        app.prompts.warning(box_parent(), kWarningTitle,
                             QStringLiteral("Моля, въведете начало на контролното време!"));
         return;
     }
     const WriteResult saved = app.db.add_start_group(name, interval, control, QStringLiteral("[]"));
     if (!saved.ok) {
-        app.prompts.error(box_parent(), kError,
+        app.prompts.error(box_parent(), kErrorTitle,
                           QStringLiteral("Грешка при запазване: %1").arg(saved.error));
         return;
     }
-    app.prompts.information(box_parent(), kSuccess,
+    app.prompts.information(box_parent(), kSuccessTitle,
                             QStringLiteral("Стартовата група '%1' е запазена!").arg(name));
     refresh_start_groups();
 }
@@ -287,7 +284,7 @@ void StartTab::auto_grouping() {
         const AutoGroupingResult result = run_auto_grouping(
             app.db, control_start_time_entry->text(), start_time_var->currentText().toInt());
         if (result.no_participants) {
-            app.prompts.information(box_parent(), QStringLiteral("Информация"),
+            app.prompts.information(box_parent(), kInformationTitle,
                                     QStringLiteral("Няма регистрирани участници!"));
             return;
         }
@@ -295,14 +292,13 @@ void StartTab::auto_grouping() {
             throw std::runtime_error(result.error->toStdString());
         }
         app.prompts.information(
-            box_parent(), kSuccess,
+            box_parent(), kSuccessTitle,
             QStringLiteral("Създадени са %1 автоматични групи!").arg(result.groups_formed));
         refresh_start_groups();
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
-        app.prompts.error(box_parent(), kError,
-                          QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
         refresh_start_groups();
     }
 }
@@ -351,16 +347,15 @@ void StartTab::manual_add_to_group() {
         keep_window(picker);
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при ръчно добавяне: %1").arg(text));
-        app.prompts.error(box_parent(), kError,
-                          QStringLiteral("Грешка при ръчно добавяне: %1").arg(text));
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при ръчно добавяне: %1").arg(text));
     }
 }
 
 void StartTab::add_selected_participants(ParticipantPicker* picker, std::int64_t target_id) {
     const std::vector<PickerChoice> chosen = picker->selected_choices();
     if (chosen.empty()) {
-        app.prompts.warning(picker, kWarning, QStringLiteral("Моля, изберете участници!"));
+        app.prompts.warning(picker, kWarningTitle, QStringLiteral("Моля, изберете участници!"));
         return;
     }
     const std::optional<StoredStartGroup> target = read_group(target_id);
@@ -368,7 +363,7 @@ void StartTab::add_selected_participants(ParticipantPicker* picker, std::int64_t
         return;
     }
     if (!target->readable) {
-        app.prompts.error(picker, kError,
+        app.prompts.error(picker, kErrorTitle,
                           QStringLiteral("Грешка при ръчно добавяне: %1")
                               .arg(unreadable_text(target->group_name)));
         return;
@@ -378,13 +373,13 @@ void StartTab::add_selected_participants(ParticipantPicker* picker, std::int64_t
         return;
     }
     if (outcome.error) {
-        app.prompts.error(picker, kError,
+        app.prompts.error(picker, kErrorTitle,
                           QStringLiteral("Грешка при ръчно добавяне: %1").arg(*outcome.error));
         return;
     }
     picker->close();
     refresh_start_groups();
-    app.prompts.information(box_parent(), kSuccess,
+    app.prompts.information(box_parent(), kSuccessTitle,
                             QStringLiteral("Добавени са %1 участника!").arg(outcome.appended));
 }
 
@@ -472,9 +467,8 @@ void StartTab::edit_start_group() {
         keep_window(window);
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при редактиране: %1").arg(text));
-        app.prompts.error(box_parent(), kError,
-                          QStringLiteral("Грешка при редактиране: %1").arg(text));
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при редактиране: %1").arg(text));
     }
 }
 
@@ -485,7 +479,7 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     const QString control = window->control_start_time_entry->text();
     const std::optional<int> index = window->selected_index();
     if (!index) {
-        app.prompts.warning(window, kWarning,
+        app.prompts.warning(window, kWarningTitle,
                             QStringLiteral("Моля, изберете участник за изтриване!"));
         return;
     }
@@ -493,13 +487,13 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
         return;
     }
     if (!window->readable) {
-        app.prompts.error(window, kError,
+        app.prompts.error(window, kErrorTitle,
                           QStringLiteral("Грешка при редактиране: %1").arg(unreadable_text(name)));
         return;
     }
     const StartGroupParticipant removed = window->working.at(static_cast<std::size_t>(*index));
     if (!app.prompts.ask_yes_no(
-            window, QStringLiteral("Потвърждение"),
+            window, kConfirmTitle,
             QStringLiteral("Сигурни ли сте, че искате да изтриете участника:\n%1 %2?")
                 .arg(removed.name, removed.family))) {
         return;
@@ -510,7 +504,7 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     fields.control_start_time = control;
     RemovalOutcome outcome = remove_from_group(app.db, window->group_id, removed.card_uid, fields);
     if (outcome.error) {
-        app.prompts.error(window, kError,
+        app.prompts.error(window, kErrorTitle,
                           QStringLiteral("Грешка при редактиране: %1").arg(*outcome.error));
         return;
     }
@@ -522,7 +516,7 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     }
     AgeGenderLabels labels(app.db);
     window->refresh_participants_tree(labels);
-    app.prompts.information(window, kSuccess, QStringLiteral("Участникът е изтрит успешно!"));
+    app.prompts.information(window, kSuccessTitle, QStringLiteral("Участникът е изтрит успешно!"));
 }
 
 void StartTab::add_participant_to_edit(GroupEditWindow* window) {
@@ -563,15 +557,14 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
         keep_window(picker);
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при добавяне: %1").arg(text));
-        app.prompts.error(window, kError, QStringLiteral("Грешка при добавяне: %1").arg(text));
+        report_failure(app.prompts, window, QStringLiteral("Грешка при добавяне: %1").arg(text));
     }
 }
 
 void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWindow* window) {
     const std::vector<PickerChoice> chosen = picker->selected_choices();
     if (chosen.empty()) {
-        app.prompts.warning(picker, kWarning, QStringLiteral("Моля, изберете участник!"));
+        app.prompts.warning(picker, kWarningTitle, QStringLiteral("Моля, изберете участник!"));
         return;
     }
     const std::optional<StoredStartGroup> group = read_group(window->group_id);
@@ -580,7 +573,7 @@ void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWind
     }
     if (!group->readable) {
         app.prompts.error(
-            picker, kError,
+            picker, kErrorTitle,
             QStringLiteral("Грешка при добавяне: %1").arg(unreadable_text(group->group_name)));
         return;
     }
@@ -591,14 +584,14 @@ void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWind
         return;
     }
     if (outcome.error) {
-        app.prompts.error(picker, kError,
+        app.prompts.error(picker, kErrorTitle,
                           QStringLiteral("Грешка при добавяне: %1").arg(*outcome.error));
         return;
     }
     picker->close();
     window->close();
     refresh_start_groups();
-    app.prompts.information(box_parent(), kSuccess,
+    app.prompts.information(box_parent(), kSuccessTitle,
                             QStringLiteral("Добавен е %1 участник!").arg(outcome.appended));
 }
 
@@ -607,7 +600,8 @@ void StartTab::save_group_changes(GroupEditWindow* window) {
     const QString start_time = window->start_time_entry->text();
     const QString control = window->control_start_time_entry->text();
     if (name.isEmpty() || start_time.isEmpty() || control.isEmpty()) {
-        app.prompts.warning(window, kWarning, QStringLiteral("Моля, попълнете всички полета!"));
+        app.prompts.warning(window, kWarningTitle,
+                            QStringLiteral("Моля, попълнете всички полета!"));
         return;
     }
     const std::optional<DbRow> stored = app.db.get_start_group(window->group_id);
@@ -618,13 +612,13 @@ void StartTab::save_group_changes(GroupEditWindow* window) {
     const WriteResult written = app.db.update_start_group(window->group_id, name, start_time,
                                                           control, (*stored)[3].to_text());
     if (!written.ok) {
-        app.prompts.error(window, kError,
+        app.prompts.error(window, kErrorTitle,
                           QStringLiteral("Грешка при редактиране: %1").arg(written.error));
         return;
     }
     window->close();
     refresh_start_groups();
-    app.prompts.information(box_parent(), kSuccess,
+    app.prompts.information(box_parent(), kSuccessTitle,
                             QStringLiteral("Групата е актуализирана успешно!"));
 }
 
@@ -636,19 +630,20 @@ void StartTab::delete_start_group() {
     if (!selected) {
         return;
     }
-    if (!app.prompts.ask_yes_no(box_parent(), QStringLiteral("Потвърждение"),
+    if (!app.prompts.ask_yes_no(box_parent(), kConfirmTitle,
                                 QStringLiteral("Сигурни ли сте, че искате да изтриете група '%1'?")
                                     .arg(selected->name))) {
         return;
     }
     const WriteResult deleted = app.db.delete_start_group(selected->id);
     if (!deleted.ok) {
-        app.prompts.error(box_parent(), kError,
+        app.prompts.error(box_parent(), kErrorTitle,
                           QStringLiteral("Грешка при изтриване: %1").arg(deleted.error));
         return;
     }
     refresh_start_groups();
-    app.prompts.information(box_parent(), kSuccess, QStringLiteral("Групата е изтрита успешно!"));
+    app.prompts.information(box_parent(), kSuccessTitle,
+                            QStringLiteral("Групата е изтрита успешно!"));
 }
 
 // --- start lists -----------------------------------------------------------------------------
@@ -683,12 +678,12 @@ void StartTab::export_start_groups_txt() {
                                   chosen->parent_path());
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при експорт: %1").arg(text));
-        app.prompts.error(box_parent(), kError, QStringLiteral("Грешка при експорт: %1").arg(text));
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при експорт: %1").arg(text));
         return;
     }
     app.prompts.information(
-        box_parent(), kSuccess,
+        box_parent(), kSuccessTitle,
         QStringLiteral("Стартовите групи са експортирани във файл: %1").arg(path));
 }
 
@@ -710,13 +705,12 @@ void StartTab::export_start_groups_pdf() {
                                           app.additional_info_var.get().trimmed());
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
-        Console::print(QStringLiteral("Грешка при експорт в PDF: %1").arg(text));
-        app.prompts.error(box_parent(), kError,
-                          QStringLiteral("Грешка при експорт в PDF: %1").arg(text));
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при експорт в PDF: %1").arg(text));
         return;
     }
     app.prompts.information(
-        box_parent(), kSuccess,
+        box_parent(), kSuccessTitle,
         QStringLiteral("Стартовите групи са експортирани във файл: %1").arg(path));
 }
 
