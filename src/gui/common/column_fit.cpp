@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -199,12 +198,8 @@ int column_bound(const ColumnSpec& spec, const QFontMetrics& cell_metrics) {
                    ? std::numeric_limits<int>::max()
                    : cell_metrics.horizontalAdvance(spec.whole_up_to) + kCellPadding;
     }
-    // Characters of the tables' texts, which are mostly Cyrillic and wider than the font's
-    // Latin average.
-    static const QString kLetters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщъьюя");
-    const double letter = static_cast<double>(cell_metrics.horizontalAdvance(kLetters)) /
-                          static_cast<double>(kLetters.size());
-    return static_cast<int>(std::ceil(letter * spec.least_characters)) + kCellPadding;
+    // Characters counted as the screens count a field's width in characters.
+    return cell_metrics.averageCharWidth() * spec.least_characters + kCellPadding;
 }
 
 } // namespace

@@ -57,20 +57,22 @@ void TableView::set_table_model(TableModel* model) {
 
 void TableView::span_rows(const std::vector<RowSpan>& spans) {
     drop_spans();
-    const int columns = model() != nullptr ? model()->columnCount() : 0;
+    if (model() == nullptr || spans.empty()) {
+        return;
+    }
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    span_from_.assign(static_cast<std::size_t>(rows), -1);
     for (const RowSpan& span : spans) {
-        if (span.row < 0 || span.row >= model()->rowCount() || span.first_column < 0 ||
-            span.first_column >= columns) {
-            continue;
+        // A span holds two cells at least.
+        if (span.row >= 0 && span.row < rows && span.first_column >= 0 &&
+            span.first_column < columns - 1) {
+            setSpan(span.row, span.first_column, 1, columns - span.first_column);
+            span_from_[static_cast<std::size_t>(span.row)] = span.first_column;
         }
-        setSpan(span.row, span.first_column, 1, columns - span.first_column);
-        span_from_.resize(static_cast<std::size_t>(model()->rowCount()), -1);
-        span_from_[static_cast<std::size_t>(span.row)] = span.first_column;
     }
     // The cells under a span no longer ask for width of their own.
-    if (!spans.empty()) {
-        refit_columns();
-    }
+    refit_columns();
 }
 
 void TableView::drop_spans() {
