@@ -66,7 +66,11 @@ protected:
         prompts().clear();
         click("details_button");
         const auto open = windows<TimeDetailWindow>();
-        return open.empty() ? nullptr : open.back();
+        if (open.empty()) {
+            return nullptr;
+        }
+        models.check(open.back()->checkins_model, "time detail's checkins_model");
+        return open.back();
     }
 
     // The classification PDF's start-number cells of the participants with the given first name,

@@ -6,6 +6,7 @@
 #include "gui/start/participant_picker.h"
 #include "gui/start/start_group_table_model.h"
 #include "gui/start/start_tab.h"
+#include "model_checks.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "screen_test_app.h"
@@ -16,7 +17,6 @@
 #include "utils/pdf_utils.h"
 #include "utils/test_files.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -37,9 +37,8 @@ using Column = StartGroupTableModel::Column;
 // are found by their texts and labels, as an operator or a screen reader finds them.
 class StartTabTest : public ::testing::Test {
 protected:
-    StartTabTest()
-        : app(clock), tab(new StartTab(app.notebook, app)),
-          tester(tab->start_model, QAbstractItemModelTester::FailureReportingMode::Fatal) {
+    StartTabTest() : app(clock), tab(new StartTab(app.notebook, app)) {
+        models.check(tab->start_model, "start_model");
         app.put_page(AppInterface::StartPageIndex, tab);
         console.clear();
     }
@@ -138,6 +137,7 @@ protected:
         }
         select(picker->table, rows);
     }
+    // The newest open window of its kind; its table's model is checked from here on.
     template <typename Window> Window* open_window() {
         Window* found = nullptr;
         for (QWidget* window : tab->open_windows()) {
@@ -145,7 +145,16 @@ protected:
                 found = typed;
             }
         }
+        if (found != nullptr) {
+            check_table_of(found);
+        }
         return found;
+    }
+    void check_table_of(ParticipantPicker* picker) {
+        models.check(picker->table->model(), "participant picker's model");
+    }
+    void check_table_of(GroupEditWindow* window) {
+        models.check(window->participants_tree->model(), "group members' model");
     }
     // Stores a participants text that cannot be read in the group; gives that text.
     std::string make_unreadable(std::int64_t id) {
@@ -191,7 +200,7 @@ protected:
     ManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::LocalTime)};
     test::ScreenTestApp app;
     StartTab* tab;
-    QAbstractItemModelTester tester;
+    test::ModelChecks models;
     ConsoleCapture console;
 
 private:
