@@ -403,6 +403,17 @@ TEST_F(PdfFiles, WithoutABoldFileNoBoldFaceIsEmbedded) {
     EXPECT_TRUE(test::PdfTools::text(file).contains("ЗАГЛАВИЕ"));
 }
 
+TEST_F(PdfFiles, TheBoldFileUnderTheFamilysOwnNameMakesHeadingsAndHeaderRowsBold) {
+    // The fixture's font folder holds DejaVuSans-Bold.ttf only, not DejaVuSansBold.ttf.
+    ASSERT_TRUE(PDFUtils::registered_fonts().has_bold);
+    EXPECT_EQ(PDFUtils::_get_font_name("DejaVu Sans", true), "DejaVu Sans-Bold");
+    const fs::path file = folder / "bold.pdf";
+    PDFUtils::export_start_groups_pdf(
+        file, {StartListGroup{"I", "09:00:00", {{"Мария", "Иванова", "35", "Жена", "Шумен", 1}}}});
+    EXPECT_TRUE(has_font(file, "DejaVuSans-Bold"));
+    EXPECT_TRUE(has_font(file, "DejaVuSans"));
+}
+
 TEST_F(PdfFiles, TheHelveticaFallbackStillShowsCyrillic) {
     PdfDocument document(FontChoice{});
     document.add_text_paragraph("Класиране по селища", {});
