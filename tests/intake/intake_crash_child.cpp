@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
                                 [&](const tarvik::CardInfo& record) { recorder.record(record); });
     const std::atomic<bool> reading{true};
     tarvik::ReadingLoop loop(reader, reading,
-                             [&](const QByteArray& bytes, std::uint64_t connection) {
-                                 intake.process_serial_data(bytes, connection);
+                             [&](const QByteArray& bytes, const tarvik::InputSegment& segment) {
+                                 intake.process_serial_data(bytes, segment);
                              },
                              {}, {});
     report(report_fd, "READY");
