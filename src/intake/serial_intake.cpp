@@ -72,6 +72,7 @@ SegmentLines& SerialIntake::lines_of(const std::optional<InputSegment>& segment,
     if (previous_ && previous_->number() == segment->number) {
         return *previous_;
     }
+    // A segment never seen before: its bytes stand on their own.
     unknown.emplace(*segment);
     return *unknown;
 }

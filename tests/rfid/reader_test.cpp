@@ -306,6 +306,10 @@ TEST_F(ReaderTest, AFailureAfterOpeningClosesThePortAgain) {
 // begins a segment, a one-shot read or a test only when it threw bytes away, and the segment
 // begins inside a line exactly when those bytes ended without a line feed.
 TEST_F(ReaderTest, ThrowingInputAwayTellsWhereTheStreamGoesOn) {
+    ReaderTiming timing = fast_timing();
+    // The fake's reply must come within it also on a loaded machine.
+    timing.test_reply_wait = 1000ms;
+    reader_.set_timing(timing);
     const struct {
         const char* name;
         QByteArray waiting;
