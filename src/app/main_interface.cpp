@@ -60,8 +60,8 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
           }),
       reading_loop_(
           rfid_reader, auto_reading_enabled,
-          [this](const QByteArray& bytes, std::uint64_t connection) {
-              process_bytes(bytes, connection);
+          [this](const QByteArray& bytes, const InputSegment& segment) {
+              process_bytes(bytes, segment);
           },
           [this] { serial_tab->show_connection_state(); },
           [this](const QString& line) {
@@ -157,12 +157,13 @@ bool RFIDMainInterface::on_ui_thread() const {
 }
 
 QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
-    // The bytes of a one-shot read belong to the connection open now.
-    return process_bytes(raw_data, rfid_reader.connection_number());
+    // The bytes of a one-shot read belong to the segment it began, or went on with.
+    return process_bytes(raw_data, rfid_reader.input_segment());
 }
 
-QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data, std::uint64_t connection) {
-    const SerialIntake::Result result = intake_.process_serial_data(raw_data, connection);
+QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data,
+                                             const InputSegment& segment) {
+    const SerialIntake::Result result = intake_.process_serial_data(raw_data, segment);
     router_.route(result.accepted_detections);
     return result.parsed_cards;
 }

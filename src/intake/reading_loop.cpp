@@ -81,7 +81,7 @@ void ReadingLoop::round(std::stop_token& stop) {
         return;
     }
     if (!read.bytes.isEmpty()) {
-        bytes_(read.bytes, read.connection);
+        bytes_(read.bytes, read.segment);
     }
     pause(stop, kReadingPause);
 }

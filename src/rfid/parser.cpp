@@ -258,6 +258,11 @@ std::optional<card_info> RFIDParser::parse_data(const char* data, bool debug_mod
     return parse_data(QString::fromUtf8(data), debug_mode, clock);
 }
 
+bool RFIDParser::begins_with_keyword(const QString& line) {
+    return line.startsWith(card_detected_keyword) || line.startsWith(checkin_full_keyword) ||
+           line.startsWith(checkin_keyword) || line.startsWith(write_success_keyword);
+}
+
 bool RFIDParser::_is_system_message(const QString& data) {
     if (data.isEmpty()) {
         return true;

@@ -1,5 +1,6 @@
 #include "fake_reader.h"
 #include "registration_fixture.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <thread>
@@ -528,8 +529,17 @@ TEST_F(RegistrationReadTest, AReadFillsOnlyACardOfItsOwnReply) {
 }
 
 TEST_F(RegistrationReadTest, WithoutAConnectionNothingIsSent) {
+    // The port to the fake is open while the reader does not count as connected yet (a connect
+    // still settling): a READ sent through it despite that would reach the fake.
+    ReaderTiming settling;
+    settling.connect_settle = 1000ms;
+    app.rfid_reader.set_timing(settling);
+    std::jthread connecting([this] { app.rfid_reader.connect(fake.port_name()); });
+    ASSERT_TRUE(wait_until([&] { return fake.program_handles() == 1; }));
+    ASSERT_FALSE(app.rfid_reader.is_connected());
     click("📖 Прочети");
     EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Не сте свързани с COM порт"});
+    connecting.join();
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(fake.received().isEmpty());
 }
