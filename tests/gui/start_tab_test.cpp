@@ -147,6 +147,18 @@ protected:
         }
         return found;
     }
+    // The edit window of the group, opened with "✏️ Редактирай група" on its first
+    // row.
+    GroupEditWindow* open_edit_window(std::int64_t id) {
+        select(tab->start_tree, {first_row_of(id)});
+        click("✏️ Редактирай група");
+        return open_window<GroupEditWindow>();
+    }
+    // Renames a column behind the store, so that every read naming it fails.
+    void rename_column(const std::string& table, const std::string& from, const std::string& to) {
+        exec_directly("ALTER TABLE " + table + " RENAME COLUMN " + from + " TO " + to);
+        app.db.reconnect();
+    }
     // Stores a participants text that cannot be read in the group; gives that text.
     std::string make_unreadable(std::int64_t id) {
         const std::string garbage = "[{\"card_uid\": \"A\", ";
@@ -643,16 +655,10 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
 TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNone) {
     register_four();
     const std::int64_t first = add_group("I", {"A", "B"});
-    select(tab->start_tree, {first_row_of(first)});
-    click("✏️ Редактирай група");
-    auto* window = open_window<GroupEditWindow>();
+    auto* window = open_edit_window(first);
     ASSERT_NE(window, nullptr);
-    const auto rename = [this](const char* table, const char* from, const char* to) {
-        exec_directly(std::string("ALTER TABLE ") + table + " RENAME COLUMN " + from + " TO " + to);
-        app.db.reconnect();
-    };
 
-    rename("start_groups", "created_at", "made_at");
+    rename_column("start_groups", "created_at", "made_at");
     const QString refresh_error =
         "error: Грешка / Грешка при обновяване на стартовите групи: no such column: created_at";
     console.clear();
@@ -664,9 +670,9 @@ TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNon
     EXPECT_EQ(tab->start_model->rowCount(), 2);
     EXPECT_EQ(cell(0, Column::GroupColumn), "I");
     // A refresh that works ends the run: the next failure is shown again.
-    rename("start_groups", "made_at", "created_at");
+    rename_column("start_groups", "made_at", "created_at");
     click("🔄 Обнови групи");
-    rename("start_groups", "created_at", "made_at");
+    rename_column("start_groups", "created_at", "made_at");
     click("🔄 Обнови групи");
     EXPECT_EQ(prompts().summary(), (QStringList{refresh_error, refresh_error}));
 
@@ -687,10 +693,10 @@ TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNon
         {"start_groups", "created_at", "no such column: created_at"},
         {"users", "registration_date", "no such column: registration_date"},
     };
-    rename("start_groups", "made_at", "created_at");
+    rename_column("start_groups", "made_at", "created_at");
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.table);
-        rename(fault.table, fault.column, "made_at");
+        rename_column(fault.table, fault.column, "made_at");
         prompts().clear();
         select(tab->start_tree, {first_row_of(first)});
         click("✏️ Ръчно добавяне");
@@ -700,7 +706,7 @@ TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNon
                   (QStringList{"error: Грешка / Грешка при ръчно добавяне: " + error,
                                "error: Грешка / Грешка при добавяне: " + error}));
         EXPECT_EQ(open_window<ParticipantPicker>(), nullptr);
-        rename(fault.table, "made_at", fault.column);
+        rename_column(fault.table, "made_at", fault.column);
     }
 }
 
@@ -709,9 +715,7 @@ TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNon
 TEST_F(StartTabTest, AFailedReadOfTheGroupIsShownByEveryActionOnIt) {
     register_four();
     const std::int64_t first = add_group("I", {"A"});
-    select(tab->start_tree, {first_row_of(first)});
-    click("✏️ Редактирай група");
-    const QPointer<GroupEditWindow> window = open_window<GroupEditWindow>();
+    const QPointer<GroupEditWindow> window = open_edit_window(first);
     ASSERT_NE(window, nullptr);
     click("➕ Добави участник", window);
     const QPointer<ParticipantPicker> edit_picker = open_window<ParticipantPicker>();
@@ -721,8 +725,7 @@ TEST_F(StartTabTest, AFailedReadOfTheGroupIsShownByEveryActionOnIt) {
     ASSERT_NE(main_picker, nullptr);
     ASSERT_NE(main_picker, edit_picker);
     // Only the read of one group takes the control start time.
-    exec_directly("ALTER TABLE start_groups RENAME COLUMN control_start_time TO control");
-    app.db.reconnect();
+    rename_column("start_groups", "control_start_time", "control");
     const QString error = "no such column: control_start_time";
 
     prompts().clear();
