@@ -11,6 +11,7 @@
 #include "config.h"
 #include "gui/common/guarded.h"
 #include "gui/common/prompts.h"
+#include "utils/file_utils.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -78,6 +79,10 @@ void save_on_close(RFIDMainInterface& app, TableSizeController& controller) {
 }
 
 int run_startup_steps(const StartupOptions& options) {
+    // The data and export folders are checked before anything else, as when the program's
+    // components load; a folder that cannot be made is reported and the start goes on.
+    FileUtils::check_folders_at_load(*options.config);
+
     Prompts& prompts = *options.prompts;
     setup_exception_handling(options.platform, prompts);
 

@@ -25,9 +25,7 @@ ClassificationParticipant participant_from(const DbRow& row) {
     participant.name = row.value("name").to_text();
     participant.family = row.value("family").to_text();
     participant.settlement = row.value("settlement").to_text();
-    if (const auto number = row.value("start_number").to_optional_int()) {
-        participant.start_number = static_cast<int>(*number);
-    }
+    participant.start_number = row.value("start_number").to_optional_int();
     participant.age_group = static_cast<int>(row.value("age_group").to_int(0));
     participant.gender = row.value("gender").to_text();
     return participant;

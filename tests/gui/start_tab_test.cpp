@@ -6,6 +6,7 @@
 #include "gui/start/participant_picker.h"
 #include "gui/start/start_group_table_model.h"
 #include "gui/start/start_tab.h"
+#include "model_checks.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "screen_test_app.h"
@@ -16,7 +17,6 @@
 #include "utils/pdf_utils.h"
 #include "utils/test_files.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -37,9 +37,8 @@ using Column = StartGroupTableModel::Column;
 // are found by their texts and labels, as an operator or a screen reader finds them.
 class StartTabTest : public ::testing::Test {
 protected:
-    StartTabTest()
-        : app(clock), tab(new StartTab(app.notebook, app)),
-          tester(tab->start_model, QAbstractItemModelTester::FailureReportingMode::Fatal) {
+    StartTabTest() : app(clock), tab(new StartTab(app.notebook, app)) {
+        models.check(tab->start_model, "start_model");
         app.put_page(AppInterface::StartPageIndex, tab);
         console.clear();
     }
@@ -138,6 +137,7 @@ protected:
         }
         select(picker->table, rows);
     }
+    // The newest open window of its kind; its table's model is checked from here on.
     template <typename Window> Window* open_window() {
         Window* found = nullptr;
         for (QWidget* window : tab->open_windows()) {
@@ -145,10 +145,19 @@ protected:
                 found = typed;
             }
         }
+        if (found != nullptr) {
+            check_table_of(found);
+        }
         return found;
     }
-    // The edit window of the group, opened with "✏️ Редактирай група" on its first
-    // row.
+    void check_table_of(ParticipantPicker* picker) {
+        models.check(picker->table->model(), "participant picker's model");
+    }
+    void check_table_of(GroupEditWindow* window) {
+        models.check(window->participants_tree->model(), "group members' model");
+    }
+    // The edit window of the group, opened with "✏️ Редактирай група" on its
+    // first row.
     GroupEditWindow* open_edit_window(std::int64_t id) {
         select(tab->start_tree, {first_row_of(id)});
         click("✏️ Редактирай група");
@@ -203,7 +212,7 @@ protected:
     ManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::LocalTime)};
     test::ScreenTestApp app;
     StartTab* tab;
-    QAbstractItemModelTester tester;
+    test::ModelChecks models;
     ConsoleCapture console;
 
 private:
@@ -619,10 +628,11 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
     // The view does not count an unreadable list as empty, as the start lists do not.
     select(tab->start_tree, {row});
     click("📊 Преглед на групи");
-    auto* view = open_window<QWidget>();
-    ASSERT_NE(view, nullptr);
-    const QString details =
-        view->findChild<QPlainTextEdit*>(QStringLiteral("group_details_text"))->toPlainText();
+    ASSERT_EQ(tab->open_windows().size(), 1);
+    QWidget* view = tab->open_windows().front();
+    auto* shown = view->findChild<QPlainTextEdit*>(QStringLiteral("group_details_text"));
+    ASSERT_NE(shown, nullptr);
+    const QString details = shown->toPlainText();
     EXPECT_TRUE(details.startsWith("Група №: I\nСтартово време: 09:05:00\nБрой участници: "
                                    "?\n\n⚠️ Списъкът с участници"))
         << details.toStdString();
