@@ -156,8 +156,7 @@ protected:
     void check_table_of(GroupEditWindow* window) {
         models.check(window->participants_tree->model(), "group members' model");
     }
-    // The edit window of the group, opened with "✏️ Редактирай група" on its
-    // first row.
+    // The group's edit window, opened from its first row.
     GroupEditWindow* open_edit_window(std::int64_t id) {
         select(tab->start_tree, {first_row_of(id)});
         click("✏️ Редактирай група");
