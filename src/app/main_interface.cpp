@@ -193,6 +193,7 @@ CardRouter::Screens RFIDMainInterface::routed_screens() {
     routed.look_up_for_classification = [this](const QString& card_uid) {
         classification_tab->process_card_for_classification(card_uid);
     };
+    routed.show_mode = [this](const QString& mode) { serial_tab->show_card_usage_mode(mode); };
     return routed;
 }
 

@@ -278,11 +278,17 @@ WriteResult DatabaseManager::insert_logged(const std::string& sql, const QueryPa
 
 std::optional<DbRow> DatabaseManager::lookup_row(const std::string& sql, const QueryParams& params,
                                                  const QString& prefix) {
+    return lookup_row_checked(sql, params, prefix).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::lookup_row_checked(const std::string& sql,
+                                                                     const QueryParams& params,
+                                                                     const QString& prefix) {
     try {
-        return run(sql, params, Mode::One).row;
+        return ReadResult<std::optional<DbRow>>::success(run(sql, params, Mode::One).row);
     } catch (const std::exception& error) {
         Console::print(prefix + error_text(error));
-        return std::nullopt;
+        return ReadResult<std::optional<DbRow>>::failure(error_text(error));
     }
 }
 

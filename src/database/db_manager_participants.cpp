@@ -261,6 +261,16 @@ ReadResult<DbRows> DatabaseManager::read_checkins_by_card(const QString& card_ui
                              {card_uid, *option});
 }
 
+ReadResult<std::int64_t> DatabaseManager::count_checkins_by_card(const QString& card_uid) {
+    std::lock_guard lock(mutex_);
+    const ReadResult<std::optional<DbRow>> read =
+        fetch_one_checked("SELECT COUNT(*) FROM checkins WHERE card_uid = ?", {card_uid});
+    if (!read) {
+        return ReadResult<std::int64_t>::failure(read.error);
+    }
+    return ReadResult<std::int64_t>::success((*read.value)[0].to_int());
+}
+
 DbRows DatabaseManager::get_checkins_for_route(const QString& card_uid, int option) {
     return get_checkins_by_card(card_uid, option);
 }

@@ -215,10 +215,15 @@ ReadResult<DbRows> DatabaseManager::read_all_start_groups() {
 }
 
 std::optional<DbRow> DatabaseManager::get_start_group(std::int64_t group_id) {
+    return read_start_group(group_id).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::read_start_group(std::int64_t group_id) {
     std::lock_guard lock(mutex_);
-    return lookup_row("SELECT group_name, start_time, control_start_time, participants "
-                      "FROM start_groups WHERE id = ?",
-                      {group_id}, QStringLiteral("Грешка при получаване на стартова група: "));
+    return lookup_row_checked("SELECT group_name, start_time, control_start_time, participants "
+                              "FROM start_groups WHERE id = ?",
+                              {group_id},
+                              QStringLiteral("Грешка при получаване на стартова група: "));
 }
 
 std::optional<WriteResult> DatabaseManager::move_start_group_participants(

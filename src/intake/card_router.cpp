@@ -47,16 +47,23 @@ void CardRouter::route_detection(const QString& card_uid) {
     screens_.show_card(card_uid, QStringLiteral("Карта прочетена"));
     switch (screens_.selected_page()) {
     case Page::registration:
-        card_usage_mode_ = kRegistration;
+        set_mode(kRegistration);
         hand_over(card_usage_mode_, card_uid);
         break;
     case Page::classification:
-        card_usage_mode_ = kClassification;
+        set_mode(kClassification);
         hand_over(card_usage_mode_, card_uid);
         break;
     case Page::other:
         queue_.put(kCardDetected, card_uid);
         break;
+    }
+}
+
+void CardRouter::set_mode(const QString& mode) {
+    card_usage_mode_ = mode;
+    if (screens_.show_mode) {
+        screens_.show_mode(mode);
     }
 }
 

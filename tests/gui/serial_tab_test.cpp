@@ -615,10 +615,32 @@ TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {
     EXPECT_TRUE(tab->card_usage_status->styleSheet().contains(QStringLiteral("blue")));
     ASSERT_TRUE(wait_until([&] { return journal.entries.contains("registration:0000BBBB"); }));
 
-    // A card routed on the classification page changes the mode but not the label.
-    app->notebook->setCurrentIndex(RFIDMainInterface::ClassificationPageIndex);
-    app->process_serial_data("CARD_DETECTED:0000CCCC\n");
-    EXPECT_EQ(app->card_usage_mode, QStringLiteral("classification"));
+    // A card routed on the classification or the registration page sets the mode, and the
+    // label shows the mode in force.
+    click("checkin_mode_button");
+    const struct {
+        int page;
+        const char* card;
+        const char* mode;
+        const char* label;
+        const char* colour;
+    } routed[] = {
+        {RFIDMainInterface::ClassificationPageIndex, "CARD_DETECTED:0000CCCC\n", "classification",
+         "Режим: Класиране", "green"},
+        {RFIDMainInterface::RegistrationPageIndex, "CARD_DETECTED:0000DDDD\n", "registration",
+         "Режим: Регистрация", "blue"},
+    };
+    for (const auto& r : routed) {
+        SCOPED_TRACE(r.mode);
+        app->notebook->setCurrentIndex(r.page);
+        app->process_serial_data(r.card);
+        EXPECT_EQ(app->card_usage_mode, QString::fromUtf8(r.mode));
+        EXPECT_EQ(tab->card_usage_status->text(), QString::fromUtf8(r.label));
+        EXPECT_TRUE(tab->card_usage_status->styleSheet().contains(QString::fromUtf8(r.colour)));
+    }
+    // A card queued on another page leaves the mode, and so the label, as they were.
+    app->notebook->setCurrentIndex(RFIDMainInterface::StartPageIndex);
+    app->process_serial_data("CARD_DETECTED:0000EEEE\n");
     EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Регистрация"));
 }
 
@@ -652,20 +674,38 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
 }
 
-// A lookup that fails is not an unregistered card: the card text says what went wrong instead.
-TEST_F(SerialTabTest, ACardWhoseParticipantCannotBeReadIsNotCalledNew) {
-    ASSERT_TRUE(db.add_user(User(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"))).ok);
-    test::drop_table_behind_the_store(db, "users");
-    ConsoleCapture console;
-
-    tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+// A read that fails is not an unregistered card nor a card without check-ins: the card text
+// says what went wrong in place of what the read would have shown, and the lines before stay.
+TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) {
+    User user(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"));
+    user.family = QStringLiteral("Иванова");
+    user.gender = QStringLiteral("Жена");
+    user.age_group = 13;
+    user.settlement = QStringLiteral("Габрово");
+    ASSERT_TRUE(db.add_user(user).ok);
     const QDateTime now = clock.now().toLocalTime();
-    const QString error = "Грешка при показване на информация: no such table: users";
-    EXPECT_EQ(tab->card_info_text->toPlainText(),
-              QStringLiteral("Card UID: 04A1B2C3\nВреме: %1\nДата: %2\n\n%3\n")
-                  .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"), error));
-    EXPECT_TRUE(console.contains(error));
-    EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
+    const QString head = QStringLiteral("Card UID: 04A1B2C3\nВреме: %1\nДата: %2\n\n")
+                             .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"));
+    const struct {
+        const char* table;
+        QString shown;
+    } cases[] = {
+        {"checkins", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, Селище: "
+                     "Габрово\nСтартов №: \nВъзрастова група: Група 13\n\n"},
+        {"users", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        test::drop_table_behind_the_store(db, c.table);
+        ConsoleCapture console;
+        tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+        const QString error =
+            QStringLiteral("Грешка при показване на информация: no such table: ") +
+            QString::fromUtf8(c.table);
+        EXPECT_EQ(tab->card_info_text->toPlainText(), head + c.shown + error + "\n");
+        EXPECT_TRUE(console.contains(error));
+        EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
+    }
 }
 
 } // namespace
