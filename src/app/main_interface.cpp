@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/classification_page.h"
 #include "gui/common/guarded.h"
@@ -133,8 +134,7 @@ void RFIDMainInterface::refresh_all_data() {
         settings_tab->refresh_route_view();
         card_sync_cache.clear();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при обновяване: %1").arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при обновяване: %1").arg(error_text(error)));
     }
 }
 
@@ -145,8 +145,7 @@ void RFIDMainInterface::on_closing() {
         rfid_reader.disconnect();
         db.close();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при затваряне: %1").arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при затваряне: %1").arg(error_text(error)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/platform_check.h"
 #include "app/table_size_controller.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/guarded.h"
 #include "gui/common/prompts.h"
@@ -59,7 +60,7 @@ int report_startup_failure(Prompts& prompts, const QString& kind, const QString&
             wait_for_enter();
         }
     } catch (const std::exception& inner) {
-        show_exception(error_kind(inner), QString::fromUtf8(inner.what()), QString());
+        show_exception(error_kind(inner), error_text(inner), QString());
     } catch (...) {
         show_exception(QStringLiteral("unknown"), QStringLiteral("неизвестна грешка"), QString());
     }
@@ -100,7 +101,7 @@ int run_startup_steps(const StartupOptions& options) {
     setup_button_looks(QApplication::font().family());
     setup_icon(&window);
 
-    TableSizeController controller(nullptr, &window, user_folder, prompts);
+    TableSizeController controller(&window, user_folder, prompts);
     auto app =
         std::make_unique<RFIDMainInterface>(&window, *options.config, prompts, options.screens);
     app->selected_font = family;
@@ -141,8 +142,7 @@ int run_application(const StartupOptions& options) {
     try {
         code = run_startup_steps(options);
     } catch (const std::exception& error) {
-        code = report_startup_failure(*options.prompts, error_kind(error),
-                                      QString::fromUtf8(error.what()));
+        code = report_startup_failure(*options.prompts, error_kind(error), error_text(error));
     } catch (...) {
         code = report_startup_failure(*options.prompts, QStringLiteral("unknown"),
                                       QStringLiteral("неизвестна грешка"));

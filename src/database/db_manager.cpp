@@ -260,11 +260,6 @@ ReadResult<std::optional<DbRow>> DatabaseManager::fetch_one_checked(const std::s
                      : ReadResult<std::optional<DbRow>>::failure(result.error);
 }
 
-std::optional<DbRow> DatabaseManager::fetch_one_logged(const std::string& sql,
-                                                       const QueryParams& params) {
-    return run_logged(sql, params, Mode::One).row;
-}
-
 WriteResult DatabaseManager::write_logged(const std::string& sql, const QueryParams& params) {
     const QueryResult result = run_logged(sql, params, Mode::Write);
     return result.ok ? WriteResult::success() : WriteResult::failure(result.error);

@@ -320,7 +320,6 @@ private:
     ReadResult<DbRows> fetch_all_checked(const std::string& sql, const QueryParams& params = {});
     ReadResult<std::optional<DbRow>> fetch_one_checked(const std::string& sql,
                                                        const QueryParams& params);
-    std::optional<DbRow> fetch_one_logged(const std::string& sql, const QueryParams& params);
     WriteResult write_logged(const std::string& sql, const QueryParams& params);
     WriteResult insert_logged(const std::string& sql, const QueryParams& params);
     // A row lookup with a console line of its own: "{prefix}{error}".

@@ -1,6 +1,7 @@
 #include "intake/card_router.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <exception>
 
@@ -37,7 +38,7 @@ void CardRouter::route(const QStringList& card_uids) {
             try {
                 route_detection(uid);
             } catch (const std::exception& error) {
-                Console::print(QString::fromUtf8(error.what()));
+                Console::print(error_text(error));
             }
         }
     });
@@ -84,8 +85,7 @@ void CardRouter::process_message_queue() {
             }
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обработка на опашка: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при обработка на опашка: %1").arg(error_text(error)));
     }
     defer_(kPollMilliseconds, [this] { process_message_queue(); });
 }

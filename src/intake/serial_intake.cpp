@@ -1,6 +1,7 @@
 #include "intake/serial_intake.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "rfid/parser.h"
 
@@ -44,8 +45,7 @@ SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
             handle_line(line, result);
         }
     } catch (const std::exception& error) {
-        debug_print(QStringLiteral("Грешка при обработка на серийни данни: "),
-                    QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("Грешка при обработка на серийни данни: "), error_text(error));
     }
     return result;
 }
@@ -105,8 +105,7 @@ void SerialIntake::handle_line(const QString& line, Result& result) {
             recorder_(*record);
         }
     } catch (const std::exception& error) {
-        debug_print(QStringLiteral("Грешка при обработка на ред: "),
-                    QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("Грешка при обработка на ред: "), error_text(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "rfid/parser.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QStringView>
 #include <array>
@@ -220,8 +221,8 @@ template <typename Step> std::optional<card_info> guarded(bool debug_mode, Step 
         return step();
     } catch (const std::exception& error) {
         if (debug_mode) {
-            Console::print(QStringLiteral("Грешка при парсване на RFID данни: %1")
-                               .arg(QString::fromUtf8(error.what())));
+            Console::print(
+                QStringLiteral("Грешка при парсване на RFID данни: %1").arg(error_text(error)));
         }
     } catch (...) {
         if (debug_mode) {

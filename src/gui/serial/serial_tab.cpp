@@ -1,6 +1,7 @@
 #include "gui/serial/serial_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "gui/common/app_interface.h"
 #include "gui/common/classification_page.h"
 #include "gui/common/deferred_calls.h"
@@ -409,8 +410,8 @@ void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
             log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при показване на информация: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(
+            QStringLiteral("Грешка при показване на информация: %1").arg(error_text(error)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "gui/start/start_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/app_interface.h"
 #include "gui/common/guarded.h"
@@ -343,7 +344,7 @@ void StartTab::auto_grouping() {
             QStringLiteral("Създадени са %1 автоматични групи!").arg(result.groups_formed));
         refresh_start_groups();
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
         refresh_groups_table(false);
@@ -392,7 +393,7 @@ void StartTab::manual_add_to_group() {
         });
         keep_window(picker);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при ръчно добавяне: %1").arg(text));
     }
@@ -530,7 +531,7 @@ void StartTab::edit_start_group() {
                 }));
         keep_window(window);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при редактиране: %1").arg(text));
     }
@@ -622,7 +623,7 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
         });
         keep_window(picker);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, window, QStringLiteral("Грешка при добавяне: %1").arg(text));
     }
 }
@@ -745,7 +746,7 @@ void StartTab::export_start_groups_txt() {
         FileUtils::save_text_file(app.config, text, path_to_qstring(chosen->filename()),
                                   chosen->parent_path());
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при експорт: %1").arg(text));
         return;
@@ -772,7 +773,7 @@ void StartTab::export_start_groups_pdf() {
         PDFUtils::export_start_groups_pdf(*chosen, StartList::pdf_groups(groups, labels),
                                           app.additional_info_var.get().trimmed());
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при експорт в PDF: %1").arg(text));
         return;
