@@ -5,7 +5,8 @@
 #   tarvik_base -> tarvik_config -> tarvik_database, tarvik_utils, tarvik_rfid
 #   -> tarvik_classification, tarvik_start_groups, tarvik_participants, tarvik_intake
 #   -> tarvik_gui -> tarvik_app -> tarvik (the executable)
-# tarvik_core is the union of the targets without widgets. A target missing here may link none.
+# tarvik_core joins the widget-free targets the screens may use; tarvik_intake, also free of
+# widgets, stays outside it, for the shell alone. A target missing here may link none.
 set(LAYERING_tarvik_base_MAY_USE "")
 set(LAYERING_tarvik_config_MAY_USE tarvik_base)
 set(LAYERING_tarvik_database_MAY_USE tarvik_base tarvik_config)

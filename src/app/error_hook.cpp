@@ -2,6 +2,7 @@
 
 #include "app/platform_info.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/prompts.h"
 
@@ -64,7 +65,7 @@ bool on_ui_thread() {
             std::rethrow_exception(current);
         } catch (const std::exception& error) {
             kind = error_kind(error);
-            message = QString::fromUtf8(error.what());
+            message = error_text(error);
         } catch (...) {
         }
     }

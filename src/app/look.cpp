@@ -2,6 +2,7 @@
 
 #include "app/platform_info.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ double setup_display_scaling() {
     } catch (const std::exception& error) {
         Console::print(
             QStringLiteral("⚠️ Грешка при настройка на мащаб: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
         return 1.0;
     }
 }
@@ -91,7 +92,7 @@ QString setup_cyrillic_fonts(QWidget*) {
         Console::print(
             QStringLiteral(
                 "⚠️ Грешка при настройка на шрифтове: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
         return QApplication::font().family();
     }
 }

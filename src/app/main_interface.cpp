@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/table_size_controller.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/classification_page.h"
 #include "gui/common/guarded.h"
@@ -60,8 +61,8 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
           }),
       reading_loop_(
           rfid_reader, auto_reading_enabled,
-          [this](const QByteArray& bytes, std::uint64_t connection) {
-              process_bytes(bytes, connection);
+          [this](const QByteArray& bytes, const InputSegment& segment) {
+              process_bytes(bytes, segment);
           },
           [this] { serial_tab->show_connection_state(); },
           [this](const QString& line) {
@@ -133,8 +134,7 @@ void RFIDMainInterface::refresh_all_data() {
         settings_tab->refresh_route_view();
         card_sync_cache.clear();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при обновяване: %1").arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при обновяване: %1").arg(error_text(error)));
     }
 }
 
@@ -145,8 +145,7 @@ void RFIDMainInterface::on_closing() {
         rfid_reader.disconnect();
         db.close();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при затваряне: %1").arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при затваряне: %1").arg(error_text(error)));
     }
 }
 
@@ -157,12 +156,13 @@ bool RFIDMainInterface::on_ui_thread() const {
 }
 
 QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
-    // The bytes of a one-shot read belong to the connection open now.
-    return process_bytes(raw_data, rfid_reader.connection_number());
+    // The bytes of a one-shot read belong to the segment it began, or went on with.
+    return process_bytes(raw_data, rfid_reader.input_segment());
 }
 
-QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data, std::uint64_t connection) {
-    const SerialIntake::Result result = intake_.process_serial_data(raw_data, connection);
+QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data,
+                                             const InputSegment& segment) {
+    const SerialIntake::Result result = intake_.process_serial_data(raw_data, segment);
     router_.route(result.accepted_detections);
     return result.parsed_cards;
 }
@@ -192,6 +192,7 @@ CardRouter::Screens RFIDMainInterface::routed_screens() {
     routed.look_up_for_classification = [this](const QString& card_uid) {
         classification_tab->process_card_for_classification(card_uid);
     };
+    routed.show_mode = [this](const QString& mode) { serial_tab->show_card_usage_mode(mode); };
     return routed;
 }
 

@@ -122,8 +122,8 @@ public:
 
 private:
     bool on_ui_thread() const;
-    // process_serial_data for bytes of the numbered reader connection.
-    QStringList process_bytes(const QByteArray& raw_data, std::uint64_t connection);
+    // process_serial_data for bytes of the given segment of the reader's stream.
+    QStringList process_bytes(const QByteArray& raw_data, const InputSegment& segment);
     // What the router reaches: the COM port screen, the notebook's page and the two screens a
     // card is handed to.
     CardRouter::Screens routed_screens();

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QCloseEvent>
 #include <exception>
@@ -14,8 +15,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         try {
             close_handler_();
         } catch (const std::exception& error) {
-            Console::print(
-                QStringLiteral("Грешка при затваряне: %1").arg(QString::fromUtf8(error.what())));
+            Console::print(QStringLiteral("Грешка при затваряне: %1").arg(error_text(error)));
         }
     }
     event->accept();

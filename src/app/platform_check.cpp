@@ -1,6 +1,7 @@
 #include "app/platform_check.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QSerialPortInfo>
 #include <exception>
@@ -62,7 +63,7 @@ std::optional<QString> setup_windows_com_port() {
         Console::print(
             QStringLiteral(
                 "⚠️ Грешка при проверка на COM портове: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
         return std::nullopt;
     }
 }
@@ -128,7 +129,7 @@ void setup_linux_usb_permissions() {
         }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("⚠️ Грешка при проверка на USB: %1")
-                           .arg(QString::fromUtf8(error.what())));
+                           .arg(error_text(error)));
     }
 #endif
 }

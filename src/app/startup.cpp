@@ -8,9 +8,11 @@
 #include "app/platform_check.h"
 #include "app/table_size_controller.h"
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/guarded.h"
 #include "gui/common/prompts.h"
+#include "utils/file_utils.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -58,7 +60,7 @@ int report_startup_failure(Prompts& prompts, const QString& kind, const QString&
             wait_for_enter();
         }
     } catch (const std::exception& inner) {
-        show_exception(error_kind(inner), QString::fromUtf8(inner.what()), QString());
+        show_exception(error_kind(inner), error_text(inner), QString());
     } catch (...) {
         show_exception(QStringLiteral("unknown"), QStringLiteral("неизвестна грешка"), QString());
     }
@@ -78,6 +80,10 @@ void save_on_close(RFIDMainInterface& app, TableSizeController& controller) {
 }
 
 int run_startup_steps(const StartupOptions& options) {
+    // The data and export folders are checked before anything else, as when the program's
+    // components load; a folder that cannot be made is reported and the start goes on.
+    FileUtils::check_folders_at_load(*options.config);
+
     Prompts& prompts = *options.prompts;
     setup_exception_handling(options.platform, prompts);
 
@@ -95,7 +101,7 @@ int run_startup_steps(const StartupOptions& options) {
     setup_button_looks(QApplication::font().family());
     setup_icon(&window);
 
-    TableSizeController controller(nullptr, &window, user_folder, prompts);
+    TableSizeController controller(&window, user_folder, prompts);
     auto app =
         std::make_unique<RFIDMainInterface>(&window, *options.config, prompts, options.screens);
     app->selected_font = family;
@@ -136,8 +142,7 @@ int run_application(const StartupOptions& options) {
     try {
         code = run_startup_steps(options);
     } catch (const std::exception& error) {
-        code = report_startup_failure(*options.prompts, error_kind(error),
-                                      QString::fromUtf8(error.what()));
+        code = report_startup_failure(*options.prompts, error_kind(error), error_text(error));
     } catch (...) {
         code = report_startup_failure(*options.prompts, QStringLiteral("unknown"),
                                       QStringLiteral("неизвестна грешка"));

@@ -1,6 +1,7 @@
 #include "app/table_size_controller.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/prompts.h"
 #include "utils/whole_file_writer.h"
@@ -59,10 +60,9 @@ QPushButton* resize_button(const QString& text, QWidget* parent) {
 
 } // namespace
 
-TableSizeController::TableSizeController(RFIDMainInterface* app_instance, QWidget* root_window,
+TableSizeController::TableSizeController(QWidget* root_window,
                                          const std::filesystem::path& user_folder, Prompts& prompts)
-    : app(app_instance), root(root_window), config_file(user_folder / "table_config.json"),
-      prompts_(prompts) {
+    : root(root_window), config_file(user_folder / "table_config.json"), prompts_(prompts) {
     std::error_code ignored;
     std::filesystem::create_directories(user_folder, ignored);
     load_config();
@@ -97,7 +97,7 @@ void TableSizeController::load_config() {
         Console::print(
             QStringLiteral(
                 "⚠️ Грешка при зареждане на конфигурация: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
     }
 }
 
@@ -145,7 +145,7 @@ void TableSizeController::apply_table_height(QAbstractItemView* treeview, int he
     } catch (const std::exception& error) {
         Console::print(
             QStringLiteral("⚠️ Грешка при промяна на размера: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
     }
 }
 

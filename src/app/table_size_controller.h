@@ -12,14 +12,13 @@ class QWidget;
 namespace tarvik {
 
 class Prompts;
-class RFIDMainInterface;
 
 // The preferred table height in rows, between two limits, kept with the main window's size in
 // table_config.json in the per-user folder.
 class TableSizeController {
 public:
-    TableSizeController(RFIDMainInterface* app_instance, QWidget* root_window,
-                        const std::filesystem::path& user_folder, Prompts& prompts);
+    TableSizeController(QWidget* root_window, const std::filesystem::path& user_folder,
+                        Prompts& prompts);
 
     // Reads table_config.json when it exists. Values must be whole numbers: anything else makes
     // the file unreadable from that key on (the keys read before it stay taken).
@@ -36,7 +35,6 @@ public:
     void create_table_controls(QWidget* parent_frame, QAbstractItemView* treeview);
     void save_table_height(QAbstractItemView* treeview);
 
-    RFIDMainInterface* app;
     QWidget* root;
     const std::filesystem::path config_file;
     int default_table_height = 20;

@@ -19,7 +19,7 @@ struct ClassificationParticipant {
     QString name;
     QString family;
     QString settlement;
-    std::optional<int> start_number;
+    std::optional<qint64> start_number;
     int age_group = 0;
     QString gender;
 };
@@ -82,7 +82,7 @@ struct ClassificationResult {
     QString card_uid;
     QString name;
     QString settlement;
-    std::optional<int> start_number;
+    std::optional<qint64> start_number;
     QString devices_display;
     qint64 total_time_seconds = 0;
     QString total_time_formatted;

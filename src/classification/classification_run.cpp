@@ -1,6 +1,7 @@
 #include "classification/classification_run.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "classification/classification_engine.h"
 #include "classification/classification_time.h"
 #include "database/db_manager.h"
@@ -25,9 +26,7 @@ ClassificationParticipant participant_from(const DbRow& row) {
     participant.name = row.value("name").to_text();
     participant.family = row.value("family").to_text();
     participant.settlement = row.value("settlement").to_text();
-    if (const auto number = row.value("start_number").to_optional_int()) {
-        participant.start_number = static_cast<int>(*number);
-    }
+    participant.start_number = row.value("start_number").to_optional_int();
     participant.age_group = static_cast<int>(row.value("age_group").to_int(0));
     participant.gender = row.value("gender").to_text();
     return participant;
@@ -139,10 +138,9 @@ read_checkins(DatabaseManager& db, int route_option,
         try {
             current->push_back(checkin_from(row, columns));
         } catch (const std::invalid_argument& error) {
-            throw std::invalid_argument(
-                QStringLiteral("чекване %1 на карта %2: %3")
-                    .arg(row[columns.id].to_text(), card, QString::fromUtf8(error.what()))
-                    .toStdString());
+            throw std::invalid_argument(QStringLiteral("чекване %1 на карта %2: %3")
+                                            .arg(row[columns.id].to_text(), card, error_text(error))
+                                            .toStdString());
         }
     }
     return by_card;
@@ -188,7 +186,7 @@ ClassificationRun::Report ClassificationRun::run(const ClassificationRequest& re
     try {
         return classify(request);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         Console::print(QStringLiteral("DEBUG: Грешка при класиране: %1").arg(text));
         return Report{Kind::Failed, std::nullopt, text};
     }

@@ -1,6 +1,7 @@
 #include "classification/route_table.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "device_list.h"
 
 #include <limits>
@@ -80,7 +81,7 @@ RouteTable::Entry RouteTable::entry_from_row(const ClassificationRouteRow& row) 
         try {
             entry.choice.devices = parse_required_devices(*row.required_devices);
         } catch (const std::exception& error) {
-            entry.error = QString::fromUtf8(error.what());
+            entry.error = error_text(error);
         }
     }
     return entry;

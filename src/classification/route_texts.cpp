@@ -1,6 +1,7 @@
 #include "classification/route_texts.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "classification/route_table.h"
 #include "config.h"
 #include "database/db_manager.h"
@@ -19,7 +20,7 @@ QString plain_route_name(int route_option) {
 }
 
 void print_error(const char* what, const std::exception& error) {
-    Console::print(QString::fromUtf8(what) + QString::fromUtf8(error.what()));
+    Console::print(QString::fromUtf8(what) + error_text(error));
 }
 
 } // namespace

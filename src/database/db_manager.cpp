@@ -260,11 +260,6 @@ ReadResult<std::optional<DbRow>> DatabaseManager::fetch_one_checked(const std::s
                      : ReadResult<std::optional<DbRow>>::failure(result.error);
 }
 
-std::optional<DbRow> DatabaseManager::fetch_one_logged(const std::string& sql,
-                                                       const QueryParams& params) {
-    return run_logged(sql, params, Mode::One).row;
-}
-
 WriteResult DatabaseManager::write_logged(const std::string& sql, const QueryParams& params) {
     const QueryResult result = run_logged(sql, params, Mode::Write);
     return result.ok ? WriteResult::success() : WriteResult::failure(result.error);
@@ -278,11 +273,17 @@ WriteResult DatabaseManager::insert_logged(const std::string& sql, const QueryPa
 
 std::optional<DbRow> DatabaseManager::lookup_row(const std::string& sql, const QueryParams& params,
                                                  const QString& prefix) {
+    return lookup_row_checked(sql, params, prefix).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::lookup_row_checked(const std::string& sql,
+                                                                     const QueryParams& params,
+                                                                     const QString& prefix) {
     try {
-        return run(sql, params, Mode::One).row;
+        return ReadResult<std::optional<DbRow>>::success(run(sql, params, Mode::One).row);
     } catch (const std::exception& error) {
         Console::print(prefix + error_text(error));
-        return std::nullopt;
+        return ReadResult<std::optional<DbRow>>::failure(error_text(error));
     }
 }
 

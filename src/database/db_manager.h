@@ -160,6 +160,9 @@ public:
     // The same read, checked: a failure carries the database's error text.
     ReadResult<DbRows> read_checkins_by_card(const QString& card_uid,
                                              std::optional<int> route_option = std::nullopt);
+    // How many check-ins the card holds, of every route option, counted without reading them;
+    // a failure carries the database's error text.
+    ReadResult<std::int64_t> count_checkins_by_card(const QString& card_uid);
     DbRows get_checkins_for_route(const QString& card_uid, int route_option);
     // Every check-in of a route option, for the classification run: the same sixteen columns
     // in the same order as get_checkins_for_route (card_uid at position 1), ordered by
@@ -241,6 +244,9 @@ public:
     ReadResult<DbRows> read_all_start_groups();
     // Row (group_name, start_time, control_start_time, participants).
     std::optional<DbRow> get_start_group(std::int64_t group_id);
+    // The same read, checked: nothing when the group is not stored, a failure with the
+    // database's error text (the console line is printed as by the read above).
+    ReadResult<std::optional<DbRow>> read_start_group(std::int64_t group_id);
     // Moves participants into a start group in one transaction, so that a participant is never
     // lost from every group nor left behind when a write fails. The target's row (group_name,
     // start_time, control_start_time, participants) is read afresh and `new_target` gives its
@@ -314,12 +320,13 @@ private:
     ReadResult<DbRows> fetch_all_checked(const std::string& sql, const QueryParams& params = {});
     ReadResult<std::optional<DbRow>> fetch_one_checked(const std::string& sql,
                                                        const QueryParams& params);
-    std::optional<DbRow> fetch_one_logged(const std::string& sql, const QueryParams& params);
     WriteResult write_logged(const std::string& sql, const QueryParams& params);
     WriteResult insert_logged(const std::string& sql, const QueryParams& params);
     // A row lookup with a console line of its own: "{prefix}{error}".
     std::optional<DbRow> lookup_row(const std::string& sql, const QueryParams& params,
                                     const QString& prefix);
+    ReadResult<std::optional<DbRow>>
+    lookup_row_checked(const std::string& sql, const QueryParams& params, const QString& prefix);
     // Runs `step` in one transaction, rolled back when it throws.
     WriteResult in_transaction(const std::function<void()>& step);
     void create_tables();

@@ -1,6 +1,7 @@
 // Whole-database operations: archive copies, row counts, restore and the saved-list load.
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
 
@@ -105,8 +106,7 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         }
         return missing_schema_part(db);
     } catch (const std::exception& error) {
-        return QStringLiteral("файлът не може да бъде прочетен: %1")
-            .arg(QString::fromUtf8(error.what()));
+        return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
     }
 }
 
@@ -207,8 +207,8 @@ DbRow DatabaseManager::get_database_stats() {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            Console::print(QStringLiteral("Грешка при получаване на статистика: %1")
-                               .arg(QString::fromUtf8(error.what())));
+            Console::print(
+                QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(error)));
             break;
         }
     }
@@ -246,7 +246,7 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     } catch (const std::exception& copy_error) {
         fs::remove(temporary, error);
         return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(QString::fromUtf8(copy_error.what())));
+                                        .value_or(error_text(copy_error)));
     }
     close();
     WriteResult result = WriteResult::success();

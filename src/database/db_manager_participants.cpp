@@ -1,6 +1,7 @@
 // Participants, check-ins, synchronisation records and devices.
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/sql_transaction.h"
 
@@ -101,7 +102,7 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
     try {
         found = run("SELECT card_uid FROM users WHERE id = ?", {user_id}, Mode::One).row;
     } catch (const std::exception& error) {
-        throw DatabaseError(QString::fromUtf8(error.what()));
+        throw DatabaseError(error_text(error));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
     // One transaction: a participant never stays without the check-ins that were deleted, nor
@@ -186,7 +187,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print(QStringLiteral("  карта %1, устройство %2, секунди %3")
                            .arg(card_uid)
@@ -259,6 +260,16 @@ ReadResult<DbRows> DatabaseManager::read_checkins_by_card(const QString& card_ui
                                  " FROM checkins WHERE card_uid = ? AND route_option = ? "
                                  "ORDER BY time_in_seconds, id",
                              {card_uid, *option});
+}
+
+ReadResult<std::int64_t> DatabaseManager::count_checkins_by_card(const QString& card_uid) {
+    std::lock_guard lock(mutex_);
+    const ReadResult<std::optional<DbRow>> read =
+        fetch_one_checked("SELECT COUNT(*) FROM checkins WHERE card_uid = ?", {card_uid});
+    if (!read) {
+        return ReadResult<std::int64_t>::failure(read.error);
+    }
+    return ReadResult<std::int64_t>::success((*read.value)[0].to_int());
 }
 
 DbRows DatabaseManager::get_checkins_for_route(const QString& card_uid, int option) {

@@ -1,6 +1,7 @@
 // Control times, routes, settlements, start groups and saved lists.
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "database/db_manager.h"
 
@@ -94,8 +95,8 @@ QString DatabaseManager::get_route_name(int route_option, const QString& gender,
             return (*row)[0].to_text();
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при получаване на име на маршрут: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(
+            QStringLiteral("Грешка при получаване на име на маршрут: %1").arg(error_text(error)));
     }
     return fallback_route_name(route_option);
 }
@@ -110,7 +111,7 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
         }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при получаване на информация за маршрут: %1")
-                           .arg(QString::fromUtf8(error.what())));
+                           .arg(error_text(error)));
     }
     return {fallback_route_name(route_option), Config::FULL_COURSE};
 }
@@ -215,10 +216,15 @@ ReadResult<DbRows> DatabaseManager::read_all_start_groups() {
 }
 
 std::optional<DbRow> DatabaseManager::get_start_group(std::int64_t group_id) {
+    return read_start_group(group_id).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::read_start_group(std::int64_t group_id) {
     std::lock_guard lock(mutex_);
-    return lookup_row("SELECT group_name, start_time, control_start_time, participants "
-                      "FROM start_groups WHERE id = ?",
-                      {group_id}, QStringLiteral("Грешка при получаване на стартова група: "));
+    return lookup_row_checked("SELECT group_name, start_time, control_start_time, participants "
+                              "FROM start_groups WHERE id = ?",
+                              {group_id},
+                              QStringLiteral("Грешка при получаване на стартова група: "));
 }
 
 std::optional<WriteResult> DatabaseManager::move_start_group_participants(

@@ -32,7 +32,6 @@ public:
     Type type() const { return static_cast<Type>(data_.index()); }
     bool is_null() const { return type() == Type::Null; }
     bool is_integer() const { return type() == Type::Integer; }
-    bool is_text() const { return type() == Type::Text; }
 
     // Integer value: a real is truncated, a text is read as a decimal integer (surrounding
     // blanks allowed); anything else, and a text that is no integer, gives the fallback.

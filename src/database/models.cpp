@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QVariant>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace tarvik {
@@ -39,10 +42,16 @@ DbValue json_to_value(const QJsonValue& value) {
     case QJsonValue::Bool:
         return DbValue::flag(value.toBool());
     case QJsonValue::Double: {
+        // A whole number written without a fraction is held as the integer it is; read through
+        // a double, start numbers past 2^53 would change.
+        const QVariant held = value.toVariant();
+        if (held.typeId() == QMetaType::LongLong) {
+            return DbValue(static_cast<std::int64_t>(held.toLongLong()));
+        }
         const double number = value.toDouble();
-        const auto whole = static_cast<std::int64_t>(number);
-        if (static_cast<double>(whole) == number) {
-            return DbValue(whole);
+        // Beyond this range the cast would be undefined.
+        if (std::fabs(number) < 9.2e18 && std::floor(number) == number) {
+            return DbValue(static_cast<std::int64_t>(number));
         }
         return DbValue(number);
     }

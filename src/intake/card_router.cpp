@@ -1,6 +1,7 @@
 #include "intake/card_router.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <exception>
 
@@ -37,7 +38,7 @@ void CardRouter::route(const QStringList& card_uids) {
             try {
                 route_detection(uid);
             } catch (const std::exception& error) {
-                Console::print(QString::fromUtf8(error.what()));
+                Console::print(error_text(error));
             }
         }
     });
@@ -47,16 +48,23 @@ void CardRouter::route_detection(const QString& card_uid) {
     screens_.show_card(card_uid, QStringLiteral("Карта прочетена"));
     switch (screens_.selected_page()) {
     case Page::registration:
-        card_usage_mode_ = kRegistration;
+        set_mode(kRegistration);
         hand_over(card_usage_mode_, card_uid);
         break;
     case Page::classification:
-        card_usage_mode_ = kClassification;
+        set_mode(kClassification);
         hand_over(card_usage_mode_, card_uid);
         break;
     case Page::other:
         queue_.put(kCardDetected, card_uid);
         break;
+    }
+}
+
+void CardRouter::set_mode(const QString& mode) {
+    card_usage_mode_ = mode;
+    if (screens_.show_mode) {
+        screens_.show_mode(mode);
     }
 }
 
@@ -77,8 +85,7 @@ void CardRouter::process_message_queue() {
             }
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обработка на опашка: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(QStringLiteral("Грешка при обработка на опашка: %1").arg(error_text(error)));
     }
     defer_(kPollMilliseconds, [this] { process_message_queue(); });
 }

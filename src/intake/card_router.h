@@ -26,6 +26,8 @@ public:
         std::function<Page()> selected_page;
         std::function<void(const QString& card_uid)> fill_registration;
         std::function<void(const QString& card_uid)> look_up_for_classification;
+        // The mode routing has just set, so the mode shown follows it; may be left empty.
+        std::function<void(const QString& mode)> show_mode;
     };
     // Runs the call on the UI thread after the delay (the deferred-call seam).
     using Defer = std::function<void(int delay_ms, std::function<void()> call)>;
@@ -45,6 +47,7 @@ public:
 
 private:
     void route_detection(const QString& card_uid);
+    void set_mode(const QString& mode);
     void hand_over(const QString& mode, const QString& card_uid);
 
     QString& card_usage_mode_;

@@ -1,5 +1,6 @@
 #include "intake/reading_loop.h"
 
+#include "base/error_text.h"
 #include "rfid/reader.h"
 
 #include <exception>
@@ -52,8 +53,7 @@ void ReadingLoop::run(std::stop_token stop) {
             round(stop);
         } catch (const std::exception& error) {
             if (failed_) {
-                failed_(QStringLiteral("Грешка в нишката за четене: %1")
-                            .arg(QString::fromUtf8(error.what())));
+                failed_(QStringLiteral("Грешка в нишката за четене: %1").arg(error_text(error)));
             }
             pause(stop, kReadingErrorPause);
         }
@@ -81,7 +81,7 @@ void ReadingLoop::round(std::stop_token& stop) {
         return;
     }
     if (!read.bytes.isEmpty()) {
-        bytes_(read.bytes, read.connection);
+        bytes_(read.bytes, read.segment);
     }
     pause(stop, kReadingPause);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rfid/input_segment.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -16,13 +18,13 @@ namespace tarvik {
 class RFIDReader;
 
 // The background reading thread: every 0.1 s it takes what the reader has waiting and hands the
-// bytes on with the number of the connection they came on. A reader lost while connected is
+// bytes on with the segment of the reader's stream they belong to. A reader lost while connected is
 // opened again once a second as soon as it is back (the reader itself logs the loss and the
 // return); each change of the connection is told, so the labels follow the real state.
 class ReadingLoop {
 public:
-    // Bytes read, with the number of their reader connection; runs on the reading thread.
-    using Bytes = std::function<void(const QByteArray& bytes, std::uint64_t connection)>;
+    // Bytes read, with their segment of the stream; runs on the reading thread.
+    using Bytes = std::function<void(const QByteArray& bytes, const InputSegment& segment)>;
     // The reader was lost or opened again; runs on the reading thread.
     using ConnectionChanged = std::function<void()>;
     // A round failed unexpectedly: its console line, for the caller to print or not.

@@ -1,6 +1,7 @@
 #include "intake/serial_intake.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "rfid/parser.h"
 
@@ -28,34 +29,52 @@ SerialIntake::SerialIntake(const Clock& clock, Recorder recorder)
           std::move(recorder)) {}
 
 SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
-                                                       std::optional<std::uint64_t> connection) {
+                                                       std::optional<InputSegment> segment) {
     Result result;
     if (raw_data.isEmpty()) {
         return result;
     }
     std::lock_guard guard(lock_);
-    // Bytes of an earlier connection can arrive after a later one's (the reading thread hands
-    // on what it read before a connect, when a one-shot read of the new connection came first):
-    // their lines stand alone and leave the current connection's unfinished line as it is.
-    LineAssembler earlier_connection;
-    LineAssembler* assembler = &assembler_;
-    if (connection && connection_ && *connection < *connection_) {
-        assembler = &earlier_connection;
-    } else if (connection && connection != connection_) {
-        if (connection_) {
-            assembler_.clear();
-        }
-        connection_ = connection;
-    }
+    std::optional<SegmentLines> unknown;
     try {
-        for (const QString& line : assembler->append(raw_data)) {
+        const SegmentLines::Lines lines = lines_of(segment, unknown).append(raw_data);
+        if (!lines.set_aside.isEmpty()) {
+            Console::print(QStringLiteral("Пропуснат непълен ред: %1").arg(lines.set_aside));
+        }
+        for (const QString& line : lines.complete) {
             handle_line(line, result);
         }
     } catch (const std::exception& error) {
-        debug_print(QStringLiteral("Грешка при обработка на серийни данни: "),
-                    QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("Грешка при обработка на серийни данни: "), error_text(error));
     }
     return result;
+}
+
+SegmentLines& SerialIntake::lines_of(const std::optional<InputSegment>& segment,
+                                     std::optional<SegmentLines>& unknown) {
+    if (!segment) {
+        return current_;
+    }
+    if (!current_.number()) {
+        current_.take_number(*segment);
+        return current_;
+    }
+    if (segment->number == *current_.number()) {
+        return current_;
+    }
+    if (segment->number > *current_.number()) {
+        previous_ = std::move(current_);
+        current_ = SegmentLines(*segment);
+        return current_;
+    }
+    // The reading thread hands on what it read before a one-shot read began a new segment
+    // only after the one-shot read's bytes have been handled.
+    if (previous_ && previous_->number() == segment->number) {
+        return *previous_;
+    }
+    // A segment never seen before: its bytes stand on their own.
+    unknown.emplace(*segment);
+    return *unknown;
 }
 
 SerialIntake::Result SerialIntake::process_single_line(const QString& line) {
@@ -86,8 +105,7 @@ void SerialIntake::handle_line(const QString& line, Result& result) {
             recorder_(*record);
         }
     } catch (const std::exception& error) {
-        debug_print(QStringLiteral("Грешка при обработка на ред: "),
-                    QString::fromUtf8(error.what()));
+        debug_print(QStringLiteral("Грешка при обработка на ред: "), error_text(error));
     }
 }
 
@@ -104,7 +122,7 @@ QString SerialIntake::current_card_uid() const {
 
 QString SerialIntake::serial_buffer() const {
     std::lock_guard guard(lock_);
-    return assembler_.serial_buffer();
+    return current_.serial_buffer();
 }
 
 QString SerialIntake::last_processed_card() const {

@@ -3,7 +3,8 @@
 #include "base/card_info.h"
 #include "base/clock.h"
 #include "intake/duplicate_filter.h"
-#include "intake/line_assembler.h"
+#include "intake/segment_lines.h"
+#include "rfid/input_segment.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -39,12 +40,14 @@ public:
     // The program's intake: the reader's line protocol and the repeat window PROCESSING_DELAY.
     SerialIntake(const Clock& clock, Recorder recorder);
 
-    // Handles every line the bytes complete, in the order received. `connection` numbers the
-    // reader connection the bytes came on: the first bytes of a new connection start a new
-    // line, so an unfinished line of an earlier connection never begins one of the next; bytes
-    // of an earlier connection that come after a later one's are handled on their own.
+    // Handles every line the bytes complete, in the order received. `segment` is the segment of
+    // the reader's stream the bytes belong to: the first bytes of a new segment start a new
+    // line, so an unfinished line of an earlier one never begins one of the next, and the rest
+    // of a line that a segment begins with is set aside with a console line (see SegmentLines).
+    // Bytes of the segment before the current one, which the reading thread may hand on after
+    // a one-shot read's, go on with that segment's own unfinished line.
     Result process_serial_data(QByteArrayView raw_data,
-                               std::optional<std::uint64_t> connection = std::nullopt);
+                               std::optional<InputSegment> segment = std::nullopt);
     // Handles one complete line.
     Result process_single_line(const QString& line);
 
@@ -56,14 +59,16 @@ public:
     bool debug_mode() const { return debug_mode_; }
 
 private:
+    SegmentLines& lines_of(const std::optional<InputSegment>& segment,
+                           std::optional<SegmentLines>& unknown);
     void handle_line(const QString& line, Result& result);
     void debug_print(const QString& lead, const QString& error) const;
 
     mutable std::mutex lock_;
-    LineAssembler assembler_;
+    SegmentLines current_;
+    std::optional<SegmentLines> previous_;
     DuplicateFilter filter_;
     QString current_card_uid_;
-    std::optional<std::uint64_t> connection_;
     Parser parser_;
     Recorder recorder_;
     std::atomic<bool> debug_mode_{false};

@@ -1,6 +1,7 @@
 #include "rfid/parser.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QStringView>
 #include <array>
@@ -220,8 +221,8 @@ template <typename Step> std::optional<card_info> guarded(bool debug_mode, Step 
         return step();
     } catch (const std::exception& error) {
         if (debug_mode) {
-            Console::print(QStringLiteral("Грешка при парсване на RFID данни: %1")
-                               .arg(QString::fromUtf8(error.what())));
+            Console::print(
+                QStringLiteral("Грешка при парсване на RFID данни: %1").arg(error_text(error)));
         }
     } catch (...) {
         if (debug_mode) {
@@ -256,6 +257,11 @@ std::optional<card_info> RFIDParser::parse_data(const QByteArray& data, bool deb
 std::optional<card_info> RFIDParser::parse_data(const char* data, bool debug_mode,
                                                 const Clock& clock) {
     return parse_data(QString::fromUtf8(data), debug_mode, clock);
+}
+
+bool RFIDParser::begins_with_keyword(const QString& line) {
+    return line.startsWith(card_detected_keyword) || line.startsWith(checkin_full_keyword) ||
+           line.startsWith(checkin_keyword) || line.startsWith(write_success_keyword);
 }
 
 bool RFIDParser::_is_system_message(const QString& data) {

@@ -29,6 +29,9 @@ public:
 
     // True for a status line of the reader (empty text included).
     static bool _is_system_message(const QString& data);
+    // True when the trimmed line begins with one of the keywords of the reader's line kinds
+    // (card detection, full check-in, check-in, write confirmation).
+    static bool begins_with_keyword(const QString& line);
 
     // The rule of one line kind each, given the trimmed line.
     static std::optional<card_info> _parse_card_detected(const QString& data,

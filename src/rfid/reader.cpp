@@ -18,6 +18,8 @@ using std::chrono::milliseconds;
 constexpr qsizetype read_once_chunk = 128;
 constexpr qsizetype read_once_enough = 50;
 constexpr qsizetype own_loop_chunk = 256;
+constexpr std::size_t drop_chunk = 4096;
+constexpr std::size_t drop_limit = 65536;
 constexpr int own_loop_lost_after_idle_errors = 2;
 constexpr int debug_pass_interval = 1000;
 
@@ -158,8 +160,10 @@ void RFIDReader::close_port_quietly_locked() {
     }
 }
 
-void RFIDReader::mark_connected_locked() {
-    ++connection_number_;
+void RFIDReader::mark_connected_locked(Dropped dropped) {
+    // The reader was silent for the whole settle, or stopped between lines, unless what was
+    // thrown away ended inside one.
+    begin_segment(dropped.inside_line);
     reopen_pending_ = false;
     is_connected_ = true;
     consecutive_errors_ = 0;
@@ -168,9 +172,52 @@ void RFIDReader::mark_connected_locked() {
     bad_card_detected_ = false;
 }
 
-void RFIDReader::discard_both_locked() {
-    serial_conn_->discard_input();
+RFIDReader::Dropped RFIDReader::discard_both_locked() {
+    const Dropped dropped = drop_waiting_input_locked();
     serial_conn_->discard_output();
+    return dropped;
+}
+
+// The waiting input is read and dropped rather than purged: what was dropped tells where the
+// reader stands in its stream, which a purge cannot. Bytes that come meanwhile wait for the next
+// read, so the answer is exact. Input that outruns the limit is purged at last, and the reader then
+// counts as stopped inside a line.
+RFIDReader::Dropped RFIDReader::drop_waiting_input_locked() {
+    Dropped dropped;
+    std::size_t total = 0;
+    while (const std::size_t waiting = serial_conn_->bytes_waiting()) {
+        if (total >= drop_limit) {
+            serial_conn_->discard_input();
+            dropped.inside_line = true;
+            break;
+        }
+        const SerialPort::Bytes bytes = serial_conn_->read(std::min(waiting, drop_chunk));
+        if (bytes.empty()) {
+            break;
+        }
+        total += bytes.size();
+        dropped.anything = true;
+        dropped.inside_line = bytes.back() != '\n';
+    }
+    return dropped;
+}
+
+void RFIDReader::begin_segment(bool mid_line) {
+    std::lock_guard guard(state_mutex_);
+    ++segment_.number;
+    segment_.begins_mid_line = mid_line;
+}
+
+void RFIDReader::note_dropped_locked(Dropped dropped) {
+    // Nothing thrown away: the stream goes on where the last read left it.
+    if (dropped.anything) {
+        begin_segment(dropped.inside_line);
+    }
+}
+
+InputSegment RFIDReader::input_segment() const {
+    std::lock_guard guard(state_mutex_);
+    return segment_;
 }
 
 void RFIDReader::send_command_locked(const char* command) {
@@ -205,8 +252,7 @@ bool RFIDReader::connect(const QString& port) {
         _safe_error_callback(QStringLiteral("🔄 Опит за свързване към %1...").arg(name));
         open_port_locked(name);
         sleep_for(timing_.connect_settle);
-        discard_both_locked();
-        mark_connected_locked();
+        mark_connected_locked(discard_both_locked());
     } catch (const SerialError& error) {
         is_connected_ = false;
         close_port_quietly_locked();
@@ -233,7 +279,7 @@ void RFIDReader::disconnect() {
     if (serial_conn_) {
         _safe_error_callback(QStringLiteral("🔄 Прекъсване на връзката с %1").arg(port()));
         try {
-            discard_both_locked();
+            (void)discard_both_locked(); // the port closes: the next connection begins anew
             sleep_for(timing_.disconnect_pause);
             close_port_locked();
             _safe_error_callback(QStringLiteral("✅ Връзката прекъсната"));
@@ -259,7 +305,7 @@ QByteArray RFIDReader::read_once(double timeout) {
     try {
         _safe_error_callback(QStringLiteral("🔄 Еднократно четене (timeout=%1 сек)...")
                                  .arg(QString::number(timeout)));
-        discard_both_locked();
+        note_dropped_locked(discard_both_locked());
         try {
             send_command_locked("READ");
             _safe_error_callback(QStringLiteral("📤 Изпратена команда READ"));
@@ -313,12 +359,16 @@ bool RFIDReader::test_communication() {
     }
     try {
         _safe_error_callback(QStringLiteral("🔄 Тестване на комуникацията..."));
-        discard_both_locked();
+        note_dropped_locked(discard_both_locked());
         send_command_locked("TEST");
         sleep_for(timing_.test_reply_wait);
         const std::size_t waiting = serial_conn_->bytes_waiting();
         if (waiting > 0) {
             const SerialPort::Bytes reply = serial_conn_->read(waiting);
+            // The reply reaches no line assembly: the stream goes on after it.
+            if (!reply.empty()) {
+                note_dropped_locked(Dropped{true, reply.back() != '\n'});
+            }
             _safe_error_callback(
                 QStringLiteral("✅ Получен отговор: %1 байта").arg(qsizetype(reply.size())));
             return true;
@@ -360,7 +410,7 @@ QByteArray RFIDReader::read_available(qsizetype max_bytes) {
 RFIDReader::IntakeRead RFIDReader::read_for_intake(qsizetype max_bytes) {
     std::lock_guard guard(lock_);
     IntakeRead round;
-    round.connection = connection_number_;
+    round.segment = input_segment();
     try {
         round.bytes = read_available_locked(max_bytes);
     } catch (const SerialError& error) {
@@ -387,8 +437,7 @@ bool RFIDReader::reopen_lost_port() {
     try {
         open_port_locked(name);
         sleep_for(timing_.connect_settle);
-        discard_both_locked();
-        mark_connected_locked();
+        mark_connected_locked(discard_both_locked());
     } catch (const std::exception&) {
         // Still gone; the next attempt comes at the reading thread's next pause.
         is_connected_ = false;
@@ -749,8 +798,7 @@ bool RFIDReader::reset_connection() {
             _safe_error_callback(QStringLiteral("🔄 Нулиране на връзката към %1...").arg(name));
             open_port_locked(name);
             sleep_for(timing_.reset_settle);
-            discard_both_locked();
-            mark_connected_locked();
+            mark_connected_locked(discard_both_locked());
         } catch (const std::exception& error) {
             is_connected_ = false;
             close_port_quietly_locked();

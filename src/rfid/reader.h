@@ -11,6 +11,7 @@
 // same lock.
 
 #include "base/clock.h"
+#include "rfid/input_segment.h"
 #include "rfid/serial_port.h"
 
 #include <QByteArray>
@@ -97,13 +98,13 @@ public:
     // reader unplugged while connected).
     QByteArray read_available(qsizetype max_bytes = intake_chunk);
 
-    // One round of the reading thread: read_available, with the number of the connection the
-    // bytes came on. A port that fails (the reader pulled out) is closed at once, the reader
+    // One round of the reading thread: read_available, with the segment of the stream the
+    // bytes belong to. A port that fails (the reader pulled out) is closed at once, the reader
     // counts as not connected, the loss is reported once and the port waits for
     // reopen_lost_port(); `lost` says that this round found it so.
     struct IntakeRead {
         QByteArray bytes;
-        std::uint64_t connection = 0;
+        InputSegment segment;
         bool lost = false;
     };
     IntakeRead read_for_intake(qsizetype max_bytes = intake_chunk);
@@ -114,9 +115,12 @@ public:
     bool reopen_lost_port();
     // A lost port waits to be opened again.
     bool reopen_pending() const { return reopen_pending_; }
-    // Counts the connections made (connect, reset_connection, reopen_lost_port): bytes of an
-    // earlier connection can be told from those of the current one.
-    std::uint64_t connection_number() const { return connection_number_; }
+    // The segment of the stream that bytes read now belong to. Each connection made (connect,
+    // reset_connection, reopen_lost_port) begins one, and so do read_once and
+    // test_communication when they throw away bytes that were waiting: bytes read before can be
+    // told from those read after, and the first line after a break that fell inside a line is
+    // known to be the rest of it.
+    InputSegment input_segment() const;
 
     // Sorted device names of the system's serial ports (an empty list on failure, with a console
     // line). Uses the enumerator installed by set_port_enumerator, else the system's.
@@ -160,9 +164,18 @@ private:
     void open_port_locked(const QString& name);
     void close_port_quietly_locked();
     void close_port_locked();
-    void mark_connected_locked();
+    // What throwing away the waiting input found: whether there was any, and whether the
+    // reader stopped inside a line.
+    struct Dropped {
+        bool anything = false;
+        bool inside_line = false;
+    };
+    void mark_connected_locked(Dropped dropped);
     QByteArray read_available_locked(qsizetype max_bytes);
-    void discard_both_locked();
+    Dropped drop_waiting_input_locked();
+    Dropped discard_both_locked();
+    void begin_segment(bool mid_line);
+    void note_dropped_locked(Dropped dropped);
     void send_command_locked(const char* command);
     void report_failure(const QString& message, const QString& context);
     void note_successful_read();
@@ -186,7 +199,7 @@ private:
     std::atomic<bool> is_connected_{false};
     std::atomic<bool> has_open_port_{false};
     std::atomic<bool> reopen_pending_{false};
-    std::atomic<std::uint64_t> connection_number_{0};
+    InputSegment segment_; // guarded by state_mutex_
 
     MessageCallback error_callback_;
     ConnectionLostCallback connection_lost_callback_;

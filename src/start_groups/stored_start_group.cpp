@@ -1,6 +1,7 @@
 #include "start_groups/stored_start_group.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <stdexcept>
 
@@ -14,7 +15,7 @@ void read_participants(StoredStartGroup& group, const DbValue& participants) {
     } catch (const std::invalid_argument& error) {
         group.participants.clear();
         group.readable = false;
-        group.problem = QString::fromUtf8(error.what());
+        group.problem = error_text(error);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "utils/file_utils.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "utils/whole_file_writer.h"
 
 #include <QDir>
@@ -151,10 +152,9 @@ nlohmann::ordered_json FileUtils::load_json_file(const fs::path& filepath) {
     try {
         return nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
     } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(
-            QStringLiteral("Невалиден JSON в %1: %2")
-                .arg(path_to_qstring(filepath), QString::fromUtf8(error.what()))
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("Невалиден JSON в %1: %2")
+                                     .arg(path_to_qstring(filepath), error_text(error))
+                                     .toStdString());
     }
 }
 
@@ -224,7 +224,7 @@ void FileUtils::ensure_current_db_symlink(const Config& config) {
                 "⚠️ Не може да се създаде symlink за базата "
                 "данни: "
                 "%1")
-                .arg(QString::fromUtf8(failure.what())));
+                .arg(error_text(failure)));
     }
 }
 
@@ -245,7 +245,7 @@ void FileUtils::check_folders_at_load(const Config& config) {
         Console::print(
             QStringLiteral(
                 "⚠️ Грешка при създаване на директории: %1")
-                .arg(QString::fromUtf8(error.what())));
+                .arg(error_text(error)));
     }
 }
 

@@ -22,14 +22,38 @@ QString without_trailing_spaces(const QString& text) {
     return text.left(end);
 }
 
-// The text cut after every run of spaces and after every comma (after the spaces that follow
-// it), so that each piece but the last ends where a line may end.
+// A cell is drawn on lines of its own making: a line feed, tab or other control space in the
+// data is a blank like any other (a carriage return and line feed make one).
+QString as_one_line(const QString& text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : line) {
+        const QChar::Category category = c.category();
+        if (c.isSpace() && (category == QChar::Other_Control || category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph)) {
+            c = u' ';
+        }
+    }
+    return line;
+}
+
+// A hyphen or a slash ends a line only between two parts of a word ("Хаджидимово-" /
+// "Садово"), never at a dash standing alone or at the front of a word.
+bool joins_parts(const QString& text, qsizetype mark) {
+    const QChar c = text.at(mark);
+    return (c == u'-' || c == u'/') && mark > 0 && !text.at(mark - 1).isSpace();
+}
+
+// The text cut after every run of spaces, after every comma (after the spaces that follow it)
+// and after the hyphens and slashes inside words, so that each piece but the last ends where a
+// line may end.
 std::vector<QString> breakable_pieces(const QString& text) {
     std::vector<QString> pieces;
     qsizetype start = 0;
     for (qsizetype i = 1; i < text.size(); ++i) {
         const QChar before = text.at(i - 1);
-        if ((before.isSpace() || before == u',') && !text.at(i).isSpace()) {
+        const bool may_end = before.isSpace() || before == u',' || joins_parts(text, i - 1);
+        if (may_end && !text.at(i).isSpace()) {
             pieces.push_back(text.mid(start, i - start));
             start = i;
         }
@@ -40,8 +64,9 @@ std::vector<QString> breakable_pieces(const QString& text) {
 
 } // namespace
 
-const CellLines& PdfCellText::fit(const QString& text, bool bold, double size_pt,
+const CellLines& PdfCellText::fit(const QString& cell, bool bold, double size_pt,
                                   double width_pt) const {
+    const QString text = as_one_line(cell);
     const Key key{text, bold, tenths_of(size_pt), static_cast<int>(std::lround(width_pt * 100))};
     auto found = fitted_.find(key);
     if (found == fitted_.end()) {
@@ -105,7 +130,8 @@ std::vector<QString> PdfCellText::wrapped(const QString& text, bool bold, double
         }
         end_line(line);
         line = piece;
-        while (!fits(line, bold, size_pt, width_pt)) {
+        // A column narrower than its paddings fits nothing: each grapheme gets a line.
+        while (!without_trailing_spaces(line).isEmpty() && !fits(line, bold, size_pt, width_pt)) {
             const qsizetype cut = fitting_prefix(line, bold, size_pt, width_pt);
             end_line(line.left(cut));
             line = line.mid(cut);
@@ -125,6 +151,9 @@ qsizetype PdfCellText::fitting_prefix(const QString& piece, bool bold, double si
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
         cuts.push_back(at);
+    }
+    if (cuts.empty()) {
+        return piece.size();
     }
     const auto first_too_long = std::partition_point(cuts.begin(), cuts.end(), [&](qsizetype cut) {
         return fits(piece.left(cut), bold, size_pt, width_pt);

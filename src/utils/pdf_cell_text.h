@@ -18,7 +18,8 @@ struct CellLines {
 
 // Fits a table cell's text to the width of its column. A text that does not fit at its size
 // shrinks, but only to kSmallestSize, below which print cannot be read; what still does not fit
-// wraps onto further lines, at spaces and after commas, else between any two characters.
+// wraps onto further lines, at spaces and after commas, hyphens and slashes, and inside a word
+// (between any two characters) only where the word alone is wider than the column.
 class PdfCellText {
 public:
     static constexpr double kSmallestSize = 6;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QSysInfo>
+#include <array>
 
 namespace tarvik {
 
@@ -18,6 +19,10 @@ struct CandidateRule {
     const char* face;
     const char* bold_from; // Windows: the bold file; Linux: the part of the file name replaced
     const char* bold_to;   // Linux only: its replacement
+    // Linux only: the names the family itself gives its bold file in the same folder, tried
+    // when the derived name does not exist (the derived names of DejaVu and Arial are no
+    // family's).
+    std::array<const char*, 2> own_bold{};
 };
 
 const CandidateRule kWindows[] = {
@@ -29,9 +34,9 @@ const CandidateRule kWindows[] = {
 };
 
 const CandidateRule kLinux[] = {
-    {"msttcorefonts/Arial.ttf", "Arial", ".ttf", "bd.ttf"},
+    {"msttcorefonts/Arial.ttf", "Arial", ".ttf", "bd.ttf", {"Arial_Bold.ttf", "arialbd.ttf"}},
     {"liberation/LiberationSans-Regular.ttf", "Liberation Sans", "Regular", "Bold"},
-    {"dejavu/DejaVuSans.ttf", "DejaVu Sans", ".ttf", "Bold.ttf"},
+    {"dejavu/DejaVuSans.ttf", "DejaVu Sans", ".ttf", "Bold.ttf", {"DejaVuSans-Bold.ttf"}},
     {"ubuntu/Ubuntu-R.ttf", "Ubuntu", "-R.ttf", "-B.ttf"},
 };
 
@@ -40,10 +45,28 @@ QString text_of(const fs::path& file) {
     return QString::fromStdU16String(file.generic_u16string());
 }
 
-fs::path linux_bold_file(const fs::path& regular, const CandidateRule& rule) {
+fs::path derived_bold_file(const fs::path& regular, const CandidateRule& rule) {
     QString name = text_of(regular.filename());
     name.replace(QString::fromUtf8(rule.bold_from), QString::fromUtf8(rule.bold_to));
     return regular.parent_path() / qstring_to_path(name);
+}
+
+// The first bold file of the candidate that exists: at the derived name, else at one of the
+// family's own; nothing when there is none.
+std::optional<fs::path> linux_bold_file(const fs::path& regular, const CandidateRule& rule,
+                                        const PdfFonts::Exists& exists) {
+    std::vector<fs::path> names = {derived_bold_file(regular, rule)};
+    for (const char* own : rule.own_bold) {
+        if (own != nullptr) {
+            names.push_back(regular.parent_path() / own);
+        }
+    }
+    for (const fs::path& name : names) {
+        if (exists(name)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -75,9 +98,9 @@ std::vector<FontCandidate> PdfFonts::candidates_for(const FontSource& source,
             if (!exists(regular)) {
                 continue;
             }
-            const fs::path bold = linux_bold_file(regular, rule);
+            const std::optional<fs::path> bold = linux_bold_file(regular, rule, exists);
             candidates.push_back({text_of(regular), QString::fromUtf8(rule.face),
-                                  exists(bold) ? text_of(bold) : QString()});
+                                  bold ? text_of(*bold) : QString()});
         }
     }
     return candidates;

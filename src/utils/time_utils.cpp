@@ -1,6 +1,7 @@
 #include "utils/time_utils.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -359,7 +360,7 @@ QString TimeUtils::convert_unix_to_local(std::optional<qint64> unix_timestamp) c
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при конвертиране на unix_timestamp %1: %2")
                            .arg(*unix_timestamp)
-                           .arg(QString::fromUtf8(error.what())));
+                           .arg(error_text(error)));
         return QStringLiteral("N/A");
     }
 }
@@ -374,7 +375,7 @@ TimeUtils::convert_unix_to_datetime(std::optional<qint64> unix_timestamp) const 
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при конвертиране на unix_timestamp %1: %2")
                            .arg(*unix_timestamp)
-                           .arg(QString::fromUtf8(error.what())));
+                           .arg(error_text(error)));
         return std::nullopt;
     }
 }
@@ -389,8 +390,8 @@ QString TimeUtils::calculate_real_time_from_uptime(qint64 sync_unix, qint64 sync
         return convert_unix_to_local(
             checked_sum(fix_unix_overflow(sync_unix), current_uptime, sync_uptime));
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при изчисляване на реално време: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(
+            QStringLiteral("Грешка при изчисляване на реално време: %1").arg(error_text(error)));
         return QStringLiteral("N/A");
     }
 }
@@ -417,7 +418,7 @@ QString TimeUtils::convert_timestamp_to_time(qint64 timestamp,
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при конвертиране на timestamp %1: %2")
                            .arg(timestamp)
-                           .arg(QString::fromUtf8(error.what())));
+                           .arg(error_text(error)));
         return QStringLiteral("N/A");
     }
 }
@@ -455,8 +456,8 @@ RealTime TimeUtils::convert_device_time_to_real(const QString& /*card_uid*/, int
         return {device_time, convert_unix_to_local(device_time),
                 QStringLiteral("sync%1").arg(sync->deviceId)};
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при конвертиране на време: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(
+            QStringLiteral("Грешка при конвертиране на време: %1").arg(error_text(error)));
         return none;
     }
 }

@@ -173,7 +173,7 @@ TEST_F(MainInterfaceTest, TableSizeRowStepsWithinItsLimitsAndSaves) {
     EXPECT_TRUE(prompts.calls().empty());
 
     const std::filesystem::path user_folder = folder / "user";
-    TableSizeController controller(nullptr, &window, user_folder, prompts);
+    TableSizeController controller(&window, user_folder, prompts);
     app.attach_table_controller(&controller);
     EXPECT_EQ(app.current_size_label->text(), QStringLiteral("20"));
     EXPECT_EQ(app.get_table_controller(), &controller);
@@ -206,7 +206,7 @@ TEST_F(MainInterfaceTest, OfferedTableFollowsTheSizeButtonsUntilItIsGone) {
     auto* down = app.settings_tab->findChild<QPushButton*>(QStringLiteral("btn_table_down"));
     auto* up = app.settings_tab->findChild<QPushButton*>(QStringLiteral("btn_table_up"));
     ASSERT_TRUE(down && up);
-    TableSizeController controller(nullptr, &window, folder / "user", prompts);
+    TableSizeController controller(&window, folder / "user", prompts);
     app.attach_table_controller(&controller);
 
     CountingModel model;

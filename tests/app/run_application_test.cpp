@@ -94,6 +94,50 @@ TEST_F(RunApplicationTest, StartsAndClosesCleanly) {
     EXPECT_EQ(thread_count(), threads_before);
 }
 
+TEST_F(RunApplicationTest, StartUpMakesTheDataAndExportFoldersFirst) {
+    const std::vector<fs::path> folders = {config.BACKUPS_DIR,    config.DATABASE_DIR,
+                                           config.ARCHIVES_DIR,   config.USER_PROFILES_DIR,
+                                           config.USER_LISTS_DIR, config.PDF_EXPORTS_DIR,
+                                           config.TXT_EXPORTS_DIR};
+    for (const fs::path& folder : folders) {
+        fs::remove_all(folder);
+    }
+    options.on_running = [](RFIDMainInterface&, MainWindow& window) { window.close(); };
+    ConsoleCapture console;
+    EXPECT_EQ(run_application(options), 0);
+    for (const fs::path& folder : folders) {
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    }
+    ASSERT_FALSE(console.lines().isEmpty());
+    EXPECT_EQ(console.lines().constFirst(),
+              QStringLiteral("✅ Всички директории са създадени/проверени"));
+    EXPECT_EQ(console.lines().count(QStringLiteral("✅ Всички директории са създадени/проверени")),
+              1);
+}
+
+TEST_F(RunApplicationTest, AFolderThatCannotBeMadeIsReportedAndTheStartGoesOn) {
+    // A file where the PDF exports folder should be.
+    fs::remove_all(config.PDF_EXPORTS_DIR);
+    QFile blocker(path_to_qstring(config.PDF_EXPORTS_DIR));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    bool ran = false;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        ran = true;
+        window.close();
+    };
+    ConsoleCapture console;
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_TRUE(ran);
+    ASSERT_FALSE(console.lines().isEmpty());
+    EXPECT_TRUE(console.lines().constFirst().startsWith(QStringLiteral(
+        "⚠️ Грешка при създаване на директории: ")))
+        << console.lines().constFirst().toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("✅ Всички директории са създадени/проверени")));
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+    EXPECT_TRUE(prompts.calls().empty());
+}
+
 TEST_F(RunApplicationTest, StartupFailureShowsTheCriticalBoxAndExitsOne) {
     // A file where the home folder should be: the per-user folder cannot be made.
     QFile blocker(path_to_qstring(folder / "home"));
@@ -112,9 +156,11 @@ TEST_F(RunApplicationTest, StartupFailureShowsTheCriticalBoxAndExitsOne) {
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Приложението не може да стартира:\n\n")));
     EXPECT_TRUE(box.text.endsWith(
         QStringLiteral("\n\nМоля, проверете дали всички необходими файлове са налице.")));
-    ASSERT_FALSE(console.lines().isEmpty());
-    EXPECT_TRUE(console.lines().constFirst().startsWith(
-        QStringLiteral("Критична грешка при стартиране: ")));
+    // The folder check comes before the guarded steps; the failure is the first line after it.
+    ASSERT_GE(console.lines().size(), 2);
+    EXPECT_EQ(console.lines().at(0), QStringLiteral("✅ Всички директории са създадени/проверени"));
+    EXPECT_TRUE(
+        console.lines().at(1).startsWith(QStringLiteral("Критична грешка при стартиране: ")));
 
     // When even the box cannot be shown, the Enter prompt is printed and never waits here
     // (standard input is no terminal under the test runner).

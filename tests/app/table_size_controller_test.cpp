@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(TableSizeControllerTest, SavesTheSpecifiedLayoutExactly) {
-    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    TableSizeController controller(&window, folder.path(), prompts);
     ASSERT_FALSE(controller.save_config());
     EXPECT_EQ(read_config(), QByteArray("{\n"
                                         "  \"table_height\": 20,\n"
@@ -65,7 +65,7 @@ TEST_F(TableSizeControllerTest, SavesTheSpecifiedLayoutExactly) {
 }
 
 TEST_F(TableSizeControllerTest, AWriteCutShortKeepsTheEarlierFileWhole) {
-    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    TableSizeController controller(&window, folder.path(), prompts);
     ASSERT_FALSE(controller.save_config(26, QSize(640, 480)));
     const QByteArray earlier = read_config();
     ConsoleCapture console;
@@ -100,7 +100,7 @@ TEST_P(TableConfigLoadTest, TakesWholeNumbersOnly) {
     const LoadCase& param = GetParam();
     write_config(param.file);
     ConsoleCapture console;
-    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    TableSizeController controller(&window, folder.path(), prompts);
     EXPECT_EQ(controller.default_table_height, param.height);
     EXPECT_EQ(controller.min_table_height, param.minimum);
     EXPECT_EQ(controller.max_table_height, param.maximum);
@@ -156,7 +156,7 @@ TEST_F(TableSizeControllerTest, StepsAreRefusedPastTheLimitsWhileAdjustClamps) {
         if (!step_case.file.isEmpty()) {
             write_config(step_case.file);
         }
-        TableSizeController controller(nullptr, &window, folder.path(), prompts);
+        TableSizeController controller(&window, folder.path(), prompts);
         std::vector<bool> taken;
         for (int delta : step_case.steps) {
             taken.push_back(controller.step_within_limits(delta));
@@ -166,7 +166,7 @@ TEST_F(TableSizeControllerTest, StepsAreRefusedPastTheLimitsWhileAdjustClamps) {
     }
 
     write_config(R"({"table_height": 39})");
-    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    TableSizeController controller(&window, folder.path(), prompts);
     QTreeWidget table;
     controller.adjust_table_height(&table, 2);
     EXPECT_EQ(controller.default_table_height, 40);
@@ -175,7 +175,7 @@ TEST_F(TableSizeControllerTest, StepsAreRefusedPastTheLimitsWhileAdjustClamps) {
 }
 
 TEST_F(TableSizeControllerTest, OwnRowSavesWithItsBoxAndReportsAFailedWrite) {
-    TableSizeController controller(nullptr, &window, folder.path(), prompts);
+    TableSizeController controller(&window, folder.path(), prompts);
     QWidget frame;
     new QVBoxLayout(&frame);
     QTreeWidget table;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tarvik::test {
 namespace {
@@ -37,6 +38,41 @@ QString placed(int place, const QString& rest) {
 }
 QString unplaced(const QString& rest) {
     return QStringLiteral("P: ¦") + rest;
+}
+
+void store_people(DatabaseManager& db, const std::vector<FixtureParticipant>& participants,
+                  const std::vector<FixtureCheckin>& checkins) {
+    // Reversed, so the store's own order has to put them back.
+    for (auto p = participants.rbegin(); p != participants.rend(); ++p) {
+        User user(p->card_uid, p->name);
+        user.family = p->family;
+        user.gender = p->gender;
+        user.age_group = p->age_group;
+        user.settlement = p->settlement;
+        if (p->start_number) {
+            user.start_number = *p->start_number;
+        }
+        ASSERT_TRUE(db.add_user(user).ok);
+    }
+    for (const FixtureCheckin& c : checkins) {
+        Checkin checkin(c.card_uid, c.device_id, QString());
+        checkin.time_in_seconds = c.time_in_seconds;
+        checkin.unix_time = c.unix_time;
+        // The type letter and description the recorder gives a check-in of the device.
+        for (const DeviceDefault& device : Config::DEVICES) {
+            if (device.id == c.device_id) {
+                checkin.device_description = device.description;
+                checkin.checkpoint_type = device.is_start          ? QStringLiteral("S")
+                                          : device.is_final        ? QStringLiteral("F")
+                                          : device.is_intermediate ? QStringLiteral("I")
+                                                                   : QStringLiteral("C");
+                checkin.is_start_checkpoint = device.is_start;
+                checkin.is_final_checkpoint = device.is_final;
+                checkin.is_intermediate_final = device.is_intermediate;
+            }
+        }
+        ASSERT_TRUE(db.add_checkin(checkin).ok);
+    }
 }
 
 } // namespace
@@ -240,43 +276,44 @@ QStringList describe(const std::vector<TeamLine>& lines) {
 }
 
 void ClassificationFixture::store_in(DatabaseManager& db) const {
-    // Reversed, so the store's own order has to put them back.
-    for (auto p = participants.rbegin(); p != participants.rend(); ++p) {
-        User user(p->card_uid, p->name);
-        user.family = p->family;
-        user.gender = p->gender;
-        user.age_group = p->age_group;
-        user.settlement = p->settlement;
-        if (p->start_number) {
-            user.start_number = *p->start_number;
-        }
-        ASSERT_TRUE(db.add_user(user).ok);
-    }
-    for (const FixtureCheckin& c : checkins) {
-        Checkin checkin(c.card_uid, c.device_id, QString());
-        checkin.time_in_seconds = c.time_in_seconds;
-        checkin.unix_time = c.unix_time;
-        // The type letter and description the recorder gives a check-in of the device.
-        for (const DeviceDefault& device : Config::DEVICES) {
-            if (device.id == c.device_id) {
-                checkin.device_description = device.description;
-                checkin.checkpoint_type = device.is_start          ? QStringLiteral("S")
-                                          : device.is_final        ? QStringLiteral("F")
-                                          : device.is_intermediate ? QStringLiteral("I")
-                                                                   : QStringLiteral("C");
-                checkin.is_start_checkpoint = device.is_start;
-                checkin.is_final_checkpoint = device.is_final;
-                checkin.is_intermediate_final = device.is_intermediate;
-            }
-        }
-        ASSERT_TRUE(db.add_checkin(checkin).ok);
-    }
+    store_people(db, participants, checkins);
     ASSERT_TRUE(db.execute_safe_query(
         "UPDATE control_times SET control_time = ? WHERE age_group = ? AND gender = ?",
         {45, 3, QStringLiteral("Жена")}));
     ASSERT_TRUE(
         db.execute_safe_query("DELETE FROM control_times WHERE age_group = ? AND gender = ?",
                               {12, QStringLiteral("Мъж")}));
+}
+
+const QString WideStartNumbers::SETTLEMENT = QStringLiteral("Широково");
+
+WideStartNumbers WideStartNumbers::event() {
+    WideStartNumbers fixture;
+    const struct {
+        qint64 start_number;
+        const char* family;
+    } numbers[] = {
+        {2147483647, "Първи"},                        // the largest 32-bit number
+        {2147483648, "Втори"},                        // one past it
+        {3000000000, "Трети"},                        // negative when taken as 32 bits
+        {9007199254740993, "Четвърти"},               // a double cannot hold it
+        {std::numeric_limits<qint64>::max(), "Пети"}, // the largest 64-bit number
+    };
+    qint64 finish = 34000;
+    for (const auto& [number, family] : numbers) {
+        const QString card =
+            QStringLiteral("B%1").arg(fixture.participants.size() + 1, 7, 10, QLatin1Char('0'));
+        fixture.participants.push_back({card, QStringLiteral("Широк"), QString::fromUtf8(family),
+                                        QStringLiteral("Мъж"), 4, SETTLEMENT, number});
+        fixture.checkins.push_back({card, 13, 32400, 30000000});
+        fixture.checkins.push_back({card, 15, finish, 30000000 + finish - 32400});
+        finish += 60;
+    }
+    return fixture;
+}
+
+void WideStartNumbers::store_in(DatabaseManager& db) const {
+    store_people(db, participants, checkins);
 }
 
 } // namespace tarvik::test

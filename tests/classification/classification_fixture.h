@@ -30,7 +30,7 @@ struct FixtureParticipant {
     QString gender;
     int age_group;
     QString settlement;
-    std::optional<int> start_number;
+    std::optional<qint64> start_number;
 };
 
 struct ClassificationFixture {
@@ -49,6 +49,19 @@ struct ClassificationFixture {
 
     // Stores the event in a freshly seeded database: participants in another order than the
     // store's, every check-in under route option 1, and the two control-time changes.
+    void store_in(DatabaseManager& db) const;
+};
+
+// Five participants of the settlement "Широково" whose start numbers lie at the edges of 32 and
+// 64 bits, each with a start and a finish (device clocks included), in the store's order.
+struct WideStartNumbers {
+    static const QString SETTLEMENT;
+
+    std::vector<FixtureParticipant> participants;
+    std::vector<FixtureCheckin> checkins;
+
+    static WideStartNumbers event();
+    // Adds the participants and their check-ins (route option 1) to a seeded database.
     void store_in(DatabaseManager& db) const;
 };
 

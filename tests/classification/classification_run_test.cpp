@@ -1,11 +1,14 @@
 #include "base/console.h"
+#include "classification/classification_reports.h"
 #include "classification/classification_run.h"
+#include "classification/time_details.h"
 #include "classification_fixture.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,6 +17,7 @@ namespace {
 
 using test::ClassificationFixture;
 using test::describe;
+using test::WideStartNumbers;
 using Kind = ClassificationRun::Kind;
 
 class ClassificationRunTest : public ::testing::Test {
@@ -166,6 +170,60 @@ TEST_F(ClassificationRunTest, AControlTimeThatIsNoNumberStopsTheRun) {
     ClassificationRequest men = request();
     men.gender = "Мъж";
     EXPECT_EQ(run.run(men).kind, Kind::Completed);
+}
+
+// A start number is carried whole from the store through the run's order, its results line, the
+// classification TXT, the PDF rows and every time-detail text.
+TEST_F(ClassificationRunTest, StartNumbersBeyond32BitsReachEveryTableAndText) {
+    const WideStartNumbers wide = WideStartNumbers::event();
+    wide.store_in(*db_);
+    ClassificationRun run(*db_);
+    ClassificationRequest only_wide = request();
+    only_wide.settlement = WideStartNumbers::SETTLEMENT;
+    const ClassificationRun::Report report = run.run(only_wide);
+    ASSERT_EQ(report.kind, Kind::Completed) << report.error.toStdString();
+    const ClassificationOutcome& outcome = *report.outcome;
+    const ClassificationView view{outcome.request, outcome.route_name, outcome.lines,
+                                  outcome.team_lines};
+    const QString txt = ClassificationReports::classification_txt(view, "14.03.2026 10:15:00");
+    const std::vector<ClassificationRow> pdf_rows = ClassificationReports::tree_data(view.lines);
+
+    ASSERT_EQ(outcome.results.size(), wide.participants.size());
+    for (std::size_t i = 0; i < wide.participants.size(); ++i) {
+        const test::FixtureParticipant& p = wide.participants[i];
+        const QString number = QString::number(*p.start_number);
+        const QString name = p.name + " " + p.family;
+        SCOPED_TRACE(number.toStdString());
+
+        // The store orders by the whole number, so the results come in the fixture's order.
+        const ClassificationResult& result = outcome.results[i];
+        EXPECT_EQ(result.card_uid, p.card_uid);
+        EXPECT_EQ(result.start_number, p.start_number);
+
+        const auto line =
+            std::find_if(outcome.lines.begin(), outcome.lines.end(),
+                         [&p](const ResultLine& l) { return l.card_uid == p.card_uid; });
+        ASSERT_NE(line, outcome.lines.end());
+        EXPECT_EQ(line->cells[StartNumberColumn], number);
+        EXPECT_TRUE(txt.contains(" " + number + " " + name + " ")) << txt.toStdString();
+        const auto row =
+            std::find_if(pdf_rows.begin(), pdf_rows.end(),
+                         [&name](const ClassificationRow& r) { return r.name == name; });
+        ASSERT_NE(row, pdf_rows.end());
+        EXPECT_EQ(row->start_num, number);
+
+        const TimeDetailData details =
+            TimeDetails::build(db_->get_checkins_for_route(p.card_uid, 1));
+        const QString number_line = "\nСтартов №: " + number + "\n";
+        EXPECT_TRUE(TimeDetails::participant_info(result, details.start_real_time,
+                                                  details.final_real_time, outcome.route_name)
+                        .contains(number_line));
+        EXPECT_TRUE(TimeDetails::txt(result, details.rows, details.start_real_time,
+                                     details.final_real_time, outcome.route_name,
+                                     "14.03.2026 10:15:00")
+                        .contains(number_line));
+        EXPECT_EQ(TimeDetails::pdf_participant(result).start_number, number);
+    }
 }
 
 } // namespace

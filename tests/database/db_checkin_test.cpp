@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace tarvik {
@@ -242,6 +245,181 @@ TEST_F(StoreTest, SyncHistoryStampsTheCurrentTime) {
     EXPECT_EQ(epoch.row.value()[0].to_int(), 1'800'000'000);
     EXPECT_EQ(db->get_sync_history("AA").front().columns(),
               QStringList({"device_id", "unix_time", "device_seconds"}));
+}
+
+// A stored row as a second connection reads it: every column by name, null as nothing.
+using StoredRow = std::map<std::string, std::optional<std::string>>;
+
+std::vector<StoredRow> stored_rows(SQLite::Database& connection, const std::string& table) {
+    SQLite::Statement query(connection, "SELECT * FROM " + table + " ORDER BY id");
+    std::vector<StoredRow> rows;
+    while (query.executeStep()) {
+        StoredRow row;
+        for (int i = 0; i < query.getColumnCount(); ++i) {
+            const SQLite::Column column = query.getColumn(i);
+            row[column.getName()] =
+                column.isNull() ? std::nullopt : std::optional<std::string>(column.getString());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Names the row and column of every stored value that differs from the expected one.
+void expect_rows(const std::vector<StoredRow>& stored, const std::vector<StoredRow>& expected) {
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        for (const auto& [column, value] : expected[i]) {
+            EXPECT_EQ(stored[i].at(column), value)
+                << "row " << i << " (id " << expected[i].at("id").value_or("") << "), column "
+                << column;
+        }
+    }
+}
+
+struct CheckinUpdateCase {
+    const char* what;
+    DbRow data;
+    // The eleven data columns as they must be stored afterwards.
+    StoredRow written;
+};
+
+// The stored row differs from what each case writes in every data column, so a column left
+// out of the update or written from another key shows.
+Checkin checkin_before(const StoredRow& written) {
+    Checkin old("AA", 7, "00:00:10");
+    old.route_option = 2;
+    old.time_in_seconds = 10;
+    old.unix_time = 5;
+    old.raw_data = "стар ред";
+    old.block_number = 1;
+    old.checkpoint_type = "C";
+    old.device_description = "Стара точка";
+    const auto opposite = [&](const char* flag) { return written.at(flag) != "1"; };
+    old.is_start_checkpoint = opposite("is_start_checkpoint");
+    old.is_final_checkpoint = opposite("is_final_checkpoint");
+    old.is_intermediate_final = opposite("is_intermediate_final");
+    old.is_mandatory = opposite("is_mandatory");
+    return old;
+}
+
+TEST_F(StoreTest, UpdatingACheckinWritesItsDataColumnsAndKeepsItsKey) {
+    // Between them the cases give every pair of flags different values, so two flags written
+    // from each other's keys show too.
+    const std::vector<CheckinUpdateCase> cases = {
+        {"every key given",
+         {{"checkin_time", "01:02:05"},
+          {"time_in_seconds", 3725},
+          {"unix_time", 1773480000},
+          {"raw_data", "CHECKIN_FULL:AA,3,3725"},
+          {"block_number", 9},
+          {"checkpoint_type", "I"},
+          {"device_description", "Контрола при моста"},
+          {"is_start_checkpoint", 1},
+          {"is_final_checkpoint", 0},
+          {"is_intermediate_final", 0},
+          {"is_mandatory", 0}},
+         {{"checkin_time", "01:02:05"},
+          {"time_in_seconds", "3725"},
+          {"unix_time", "1773480000"},
+          {"raw_data", "CHECKIN_FULL:AA,3,3725"},
+          {"block_number", "9"},
+          {"checkpoint_type", "I"},
+          {"device_description", "Контрола при моста"},
+          {"is_start_checkpoint", "1"},
+          {"is_final_checkpoint", "0"},
+          {"is_intermediate_final", "0"},
+          {"is_mandatory", "0"}}},
+        {"no key given: nulls, and the flags of a plain mandatory point",
+         {},
+         {{"checkin_time", std::nullopt},
+          {"time_in_seconds", std::nullopt},
+          {"unix_time", std::nullopt},
+          {"raw_data", std::nullopt},
+          {"block_number", std::nullopt},
+          {"checkpoint_type", std::nullopt},
+          {"device_description", std::nullopt},
+          {"is_start_checkpoint", "0"},
+          {"is_final_checkpoint", "0"},
+          {"is_intermediate_final", "0"},
+          {"is_mandatory", "1"}}},
+        {"some keys given",
+         {{"time_in_seconds", 42}, {"checkpoint_type", "F"}, {"is_final_checkpoint", 1}},
+         {{"checkin_time", std::nullopt},
+          {"time_in_seconds", "42"},
+          {"unix_time", std::nullopt},
+          {"raw_data", std::nullopt},
+          {"block_number", std::nullopt},
+          {"checkpoint_type", "F"},
+          {"device_description", std::nullopt},
+          {"is_start_checkpoint", "0"},
+          {"is_final_checkpoint", "1"},
+          {"is_intermediate_final", "0"},
+          {"is_mandatory", "1"}}},
+    };
+    for (const CheckinUpdateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec_directly("DELETE FROM checkins");
+        const auto id = db->add_checkin(checkin_before(c.written)).id.value();
+        Checkin other = checkin_before(c.written);
+        other.card_uid = "BB";
+        ASSERT_TRUE(db->add_checkin(other).ok);
+        exec_directly("UPDATE checkins SET checkin_timestamp = '2001-02-03 04:05:06'");
+        auto connection = fresh_connection();
+        std::vector<StoredRow> expected = stored_rows(*connection, "checkins");
+        ASSERT_EQ(expected.size(), 2u);
+        for (const auto& [column, value] : c.written) {
+            ASSERT_TRUE(expected[0].contains(column)) << column;
+            expected[0][column] = value;
+        }
+
+        ASSERT_TRUE(db->update_checkin(id, c.data).ok);
+        std::vector<StoredRow> stored = stored_rows(*connection, "checkins");
+        ASSERT_EQ(stored.size(), 2u);
+        // Stamped with the database's own time, now.
+        const auto age = connection->execAndGet(
+            "SELECT (julianday('now') - julianday(checkin_timestamp)) * 86400 FROM checkins "
+            "WHERE id = " +
+            std::to_string(id));
+        EXPECT_LT(age.getDouble(), 60.0) << stored[0]["checkin_timestamp"].value_or("NULL");
+        EXPECT_GE(age.getDouble(), -1.0);
+        stored[0]["checkin_timestamp"] = expected[0]["checkin_timestamp"];
+        expect_rows(stored, expected);
+    }
+}
+
+TEST_F(StoreTest, UpdatingACheckinOfNoRowChangesNothing) {
+    ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
+    auto connection = fresh_connection();
+    const std::vector<StoredRow> before = stored_rows(*connection, "checkins");
+    (void)db->update_checkin(999, {{"time_in_seconds", 1}});
+    expect_rows(stored_rows(*connection, "checkins"), before);
+}
+
+TEST_F(StoreTest, ADevicesComPortIsItsOnlyColumnThatChanges) {
+    struct Case {
+        std::int64_t device;
+        QString port;
+    };
+    const std::vector<Case> cases = {
+        {13, "COM7"},
+        {5, "/dev/ttyUSB0"},
+        {13, ""},
+        {99, "COM3"},
+    };
+    auto connection = fresh_connection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.device) + " " + c.port.toStdString());
+        std::vector<StoredRow> expected = stored_rows(*connection, "devices");
+        ASSERT_FALSE(expected.empty());
+        for (StoredRow& row : expected) {
+            if (row.at("device_id") == std::to_string(c.device)) {
+                row["com_port"] = c.port.toStdString();
+            }
+        }
+        ASSERT_TRUE(db->update_device_com_port(c.device, c.port).ok);
+        expect_rows(stored_rows(*connection, "devices"), expected);
+    }
 }
 
 } // namespace

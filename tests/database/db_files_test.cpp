@@ -327,6 +327,34 @@ TEST(SavedList, ListsOfTheWrongShapeAreRefused) {
     }
 }
 
+// The operator reads why a text is no JSON and where: the line and the character (not the byte)
+// at which the reader stopped, never the JSON library's own tagged English text.
+TEST(SavedList, ATextThatIsNoJsonIsRefusedWithItsLineAndCharacter) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"[{\"card_uid\": ", "ред 1, знак 15"}, // the end of the text
+        {"[{\"card_uid\": \"AA\", \"start_number\": 1e400}]",
+         "ред 1, знак 37 (твърде голямо число)"},
+        {"[\n  {\"name\": \"Иван\" \"x\"}\n]", "ред 2, знак 21"},
+        {"[1,\n]", "ред 2, знак 1"},
+        {"[\"а\nб\"]", "ред 1, знак 4"},
+        {"[Ж]", "ред 1, знак 2"},
+        {"[1] x", "ред 1, знак 5"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_saved_list(QString::fromUtf8(c.text));
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("списъкът не е валиден JSON: ") + QString::fromUtf8(c.reason))
+                << c.text;
+        }
+    }
+}
+
 class ReplaceParticipantsTest : public StoreTest {
 protected:
     void SetUp() override {

@@ -157,12 +157,23 @@ TEST_F(StoreTest, CheckedReadsTellAFailedReadFromAnEmptyOne) {
     EXPECT_FALSE(no_card.value.has_value());
     EXPECT_TRUE(db->read_all_start_groups().ok);
     EXPECT_TRUE(db->read_checkins_by_card("AA").ok);
+    const auto no_count = db->count_checkins_by_card("AA");
+    ASSERT_TRUE(no_count.ok);
+    EXPECT_EQ(no_count.value, 0);
+    const auto no_group = db->read_start_group(1);
+    ASSERT_TRUE(no_group.ok);
+    EXPECT_FALSE(no_group.value.has_value());
 
     ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
     ASSERT_TRUE(db->save_checkin("AA", 1, 5, CardInfo{}).ok);
+    ASSERT_TRUE(db->save_checkin("AA", 1, 5, CardInfo{}, 2).ok);
+    const std::int64_t group = db->add_start_group("I", "60", "09:00", "[]").id.value_or(0);
     EXPECT_EQ(db->read_all_users().value.size(), 1u);
     EXPECT_TRUE(db->read_user_by_card("AA").value.has_value());
     EXPECT_EQ(db->read_checkins_by_card("AA", 1).value.size(), 1u);
+    EXPECT_EQ(db->count_checkins_by_card("AA").value, 2); // every route option
+    EXPECT_EQ(db->count_checkins_by_card("aa").value, 0);
+    EXPECT_EQ(db->read_start_group(group).value.value()[0].to_text(), "I");
 
     exec_directly("DROP TABLE users");
     exec_directly("DROP TABLE start_groups");
@@ -173,11 +184,19 @@ TEST_F(StoreTest, CheckedReadsTellAFailedReadFromAnEmptyOne) {
     EXPECT_FALSE(db->read_user_by_card("AA").ok);
     EXPECT_FALSE(db->read_all_start_groups().ok);
     EXPECT_TRUE(console.contains("Грешка при изпълнение на заявка: no such table: users"));
+    const auto gone = db->read_start_group(group);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.error, "no such table: start_groups");
+    EXPECT_TRUE(
+        console.contains("Грешка при получаване на стартова група: no such table: start_groups"));
 
     db->close();
     const auto checkins = db->read_checkins_by_card("AA");
     EXPECT_FALSE(checkins.ok);
     EXPECT_EQ(checkins.error, "Cannot operate on a closed database.");
+    const auto count = db->count_checkins_by_card("AA");
+    EXPECT_FALSE(count.ok);
+    EXPECT_EQ(count.error, "Cannot operate on a closed database.");
 }
 
 TEST_F(StoreTest, TheQueryRunnerReportsErrorsAndRefusesASecondStatement) {

@@ -3,6 +3,7 @@
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tarvik {
 namespace {
@@ -40,6 +41,33 @@ TEST(Models, ParticipantsOfAStartGroupAreReadFromJson) {
     for (const QString& bad : {QString("[{"), QString("{}"), QString("[1]")}) {
         group.participants = bad;
         EXPECT_THROW(group.get_participants(), std::invalid_argument) << bad.toStdString();
+    }
+}
+
+// A start group's entries hold every 64-bit start number exactly, past where a double is exact;
+// a fraction stays a fraction and a number beyond 64 bits stays no whole number.
+TEST(Models, StartNumbersOfAStartGroupKeepEvery64BitValue) {
+    const struct {
+        const char* json;
+        DbValue expected;
+    } cases[] = {
+        {"2147483647", DbValue(std::int64_t{2147483647})},
+        {"2147483648", DbValue(std::int64_t{2147483648})},
+        {"3000000000", DbValue(std::int64_t{3000000000})},
+        {"9007199254740993", DbValue(std::int64_t{9007199254740993})},
+        {"9223372036854775807", DbValue(std::numeric_limits<std::int64_t>::max())},
+        {"-9223372036854775808", DbValue(std::numeric_limits<std::int64_t>::min())},
+        {"12.0", DbValue(std::int64_t{12})},
+        {"1.5", DbValue(1.5)},
+        {"1e300", DbValue(1e300)},
+    };
+    for (const auto& c : cases) {
+        StartGroup group("I", "10:00:00");
+        group.participants = QStringLiteral(R"([{"card_uid": "AA", "start_number": %1}])")
+                                 .arg(QString::fromLatin1(c.json));
+        const DbRows entries = group.get_participants();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]["start_number"], c.expected) << c.json;
     }
 }
 

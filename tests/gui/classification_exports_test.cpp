@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <map>
 
 namespace tarvik {
 namespace {
@@ -62,7 +66,50 @@ protected:
         prompts().clear();
         click("details_button");
         const auto open = windows<TimeDetailWindow>();
-        return open.empty() ? nullptr : open.back();
+        if (open.empty()) {
+            return nullptr;
+        }
+        models.check(open.back()->checkins_model, "time detail's checkins_model");
+        return open.back();
+    }
+
+    // The classification PDF's start-number cells of the participants with the given first name,
+    // by the family name on their line. A number wider than its column wraps inside its cell, so
+    // the pieces are joined top to bottom.
+    static std::map<QString, QString> start_number_cells(const fs::path& pdf,
+                                                         const QString& first_name) {
+        const std::vector<PdfTools::Word> words = PdfTools::words(pdf);
+        const auto place_header = std::find_if(words.begin(), words.end(),
+                                               [](const auto& w) { return w.text == "Място"; });
+        if (place_header == words.end()) {
+            return {};
+        }
+        // Each line's family name after the first name, and where the name cell begins.
+        std::vector<std::pair<QString, const PdfTools::Word*>> lines;
+        double name_left = std::numeric_limits<double>::max();
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            if (words[i].text == first_name) {
+                lines.emplace_back(words[i + 1].text, &words[i + 1]);
+                name_left = std::min(name_left, words[i].x_min);
+            }
+        }
+        const auto middle = [](const PdfTools::Word& w) { return (w.y_min + w.y_max) / 2; };
+        std::map<QString, QString> cells;
+        for (const PdfTools::Word& piece : words) {
+            if (piece.y_min <= place_header->y_max || piece.x_min < place_header->x_max ||
+                piece.x_max > name_left) {
+                continue;
+            }
+            const auto nearest =
+                std::min_element(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
+                    return std::abs(middle(*a.second) - middle(piece)) <
+                           std::abs(middle(*b.second) - middle(piece));
+                });
+            if (nearest != lines.end() && nearest->second->page == piece.page) {
+                cells[nearest->first] += piece.text;
+            }
+        }
+        return cells;
     }
 
     static QStringList detail_cells(const TimeDetailWindow& window) {
@@ -494,6 +541,53 @@ TEST_F(ClassificationExportsTest, DetailsGoByTheLinesIdentityNeverByItsName) {
                   QStringList{"warning: Предупреждение / Данните за участника не са намерени!"});
     }
     EXPECT_EQ(windows<TimeDetailWindow>().size(), 1u);
+}
+
+// Start numbers beyond 32 bits come out whole in the results table, the classification TXT and
+// PDF, and the time-detail window with both of its files.
+TEST_F(ClassificationExportsTest, StartNumbersBeyond32BitsShowWholeEverywhere) {
+    const test::WideStartNumbers wide = test::WideStartNumbers::event();
+    wide.store_in(app->db);
+    // Built again so that its settlement list holds the new settlement.
+    build_tab();
+    choose(tab->class_settlement, test::WideStartNumbers::SETTLEMENT);
+    run();
+    const bool pdf = fonts_ready();
+    export_to("export_txt_button", txt_dir() / "wide.txt");
+    const QString txt = QString::fromStdString(read_bytes(txt_dir() / "wide.txt"));
+    std::map<QString, QString> pdf_cells;
+    if (pdf) {
+        export_to("export_pdf_button", pdf_dir() / "wide.pdf");
+        pdf_cells = start_number_cells(pdf_dir() / "wide.pdf", wide.participants[0].name);
+    }
+
+    for (const test::FixtureParticipant& p : wide.participants) {
+        const QString number = QString::number(*p.start_number);
+        const QString name = p.name + " " + p.family;
+        SCOPED_TRACE(number.toStdString());
+        const int row = line_of(name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(tab->class_tree->model()->index(row, StartNumberColumn).data().toString(),
+                  number);
+        EXPECT_TRUE(txt.contains(" " + number + " " + name + " ")) << utf8(txt);
+        if (pdf) {
+            EXPECT_EQ(pdf_cells[p.family], number);
+        }
+
+        TimeDetailWindow* window = open_details_of(name);
+        ASSERT_NE(window, nullptr);
+        const QString number_line = "Стартов №: " + number + "\n";
+        EXPECT_TRUE(window->participant_label->text().contains("\n" + number_line));
+        prompts().answer(txt_dir() / "details.txt");
+        window->findChild<QPushButton*>("detail_txt_button")->click();
+        EXPECT_TRUE(QString::fromStdString(read_bytes(txt_dir() / "details.txt"))
+                        .contains("\n" + number_line));
+        if (pdf) {
+            prompts().answer(pdf_dir() / "details.pdf");
+            window->findChild<QPushButton*>("detail_pdf_button")->click();
+            EXPECT_TRUE(PdfTools::text(pdf_dir() / "details.pdf").contains(number_line));
+        }
+    }
 }
 
 TEST_F(ClassificationExportsTest, PrintingHandsATemporaryFileToTheSystem) {

@@ -7,10 +7,10 @@
 #include "gui/classification/results_table_model.h"
 #include "gui/classification/team_table_model.h"
 #include "gui/common/table_view.h"
+#include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -34,10 +34,8 @@ protected:
     void build_tab() {
         tab = new ClassificationTab(app->notebook, *app);
         app->put_page(AppInterface::ClassificationPageIndex, tab);
-        results_tester = std::make_unique<QAbstractItemModelTester>(
-            tab->results_model, QAbstractItemModelTester::FailureReportingMode::Warning);
-        team_tester = std::make_unique<QAbstractItemModelTester>(
-            tab->team_model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        models.check(tab->results_model, "results_model");
+        models.check(tab->team_model, "team_model");
     }
 
     ScriptedPrompts& prompts() { return app->scripted(); }
@@ -115,8 +113,7 @@ protected:
     ConsoleCapture console;
     std::unique_ptr<ScreenTestApp> app;
     ClassificationTab* tab = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> results_tester;
-    std::unique_ptr<QAbstractItemModelTester> team_tester;
+    ModelChecks models;
 };
 
 } // namespace tarvik::test

@@ -7,10 +7,10 @@
 #include "gui/registration/reg_checkins_model.h"
 #include "gui/registration/registration_tab.h"
 #include "gui/registration/users_table_model.h"
+#include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -30,11 +30,9 @@ using Kind = ScriptedPrompts::Kind;
 // finds them, by their labels and texts.
 class RegistrationTest : public ::testing::Test {
 protected:
-    RegistrationTest()
-        : app(clock), tab(new RegistrationTab(app.notebook, app)),
-          users_tester(tab->users_model, QAbstractItemModelTester::FailureReportingMode::Fatal),
-          checkins_tester(tab->checkins_model,
-                          QAbstractItemModelTester::FailureReportingMode::Fatal) {
+    RegistrationTest() : app(clock), tab(new RegistrationTab(app.notebook, app)) {
+        models.check(tab->users_model, "users_model");
+        models.check(tab->checkins_model, "checkins_model");
         app.put_page(AppInterface::RegistrationPageIndex, tab);
         console.clear();
     }
@@ -149,8 +147,7 @@ protected:
     ConsoleCapture console;
     ScreenTestApp app;
     RegistrationTab* tab;
-    QAbstractItemModelTester users_tester;
-    QAbstractItemModelTester checkins_tester;
+    ModelChecks models;
 };
 
 } // namespace tarvik::test

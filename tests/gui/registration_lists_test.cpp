@@ -178,9 +178,11 @@ TEST_F(RegistrationListsTest, ABadListIsRefusedBeforeAnythingChanges) {
     const struct {
         const char* name;
         const char* data;
-        const char* reason; // the start of it, for the JSON reader's own words
+        const char* reason;
     } cases[] = {
-        {"не е JSON", "[{\"card_uid\": ", "списъкът не е валиден JSON: "},
+        {"не е JSON", "[{\"card_uid\": ", "списъкът не е валиден JSON: ред 1, знак 15"},
+        {"твърде голямо", R"([{"card_uid": "AA11", "age_group": 1e400}])",
+         "списъкът не е валиден JSON: ред 1, знак 36 (твърде голямо число)"},
         {"обект", "{}", "списъкът не е JSON масив"},
         {"числа", "[1, 2]", "запис 1 не е JSON обект"},
         {"повторена карта", R"([{"card_uid": "AA11"}, {"card_uid": "AA11"}])",
@@ -200,7 +202,7 @@ TEST_F(RegistrationListsTest, ABadListIsRefusedBeforeAnythingChanges) {
         load_list_named(c.name);
         const QStringList boxes = take_boxes();
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].startsWith(refusal(c.reason))) << boxes[0].toStdString();
+        EXPECT_EQ(boxes[0], refusal(c.reason));
         EXPECT_TRUE(console.contains(boxes[0].mid(QStringLiteral("error: Грешка / ").size())))
             << console.lines().join('\n').toStdString();
         EXPECT_TRUE(picker_open());

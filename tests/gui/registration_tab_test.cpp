@@ -1,5 +1,6 @@
 #include "fake_reader.h"
 #include "registration_fixture.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <thread>
@@ -346,6 +347,29 @@ TEST_F(RegistrationTest, AFailedWriteShowsTheErrorAndKeepsTheForm) {
     EXPECT_EQ(app.db.get_checkins_by_card("AB12CD34").size(), 1u);
 }
 
+// A card lookup that fails is neither a free card nor a missing participant: the save inserts
+// nothing and the edit does not claim the participant is gone; each says what went wrong.
+TEST_F(RegistrationTest, AFailedLookupIsNeitherAFreeCardNorAMissingParticipant) {
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    tab->refresh_users();
+    // The lookups read the date column; the insert leaves it to its default.
+    fail_writes("ALTER TABLE users RENAME COLUMN registration_date TO made_at");
+    const QString error = "no such column: registration_date";
+
+    select_user_row(0);
+    click("✏️ Редактирай избран");
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при редактиране: " + error});
+    EXPECT_TRUE(console.contains("Грешка при редактиране: " + error));
+    EXPECT_FALSE(tab->edit_mode);
+
+    fill(complete_form("0000FFFF"));
+    click("💾 Запази");
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при запазване: " + error});
+    EXPECT_TRUE(console.contains("Грешка при запазване: " + error));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(field("Card UID:"), "0000FFFF");
+}
+
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {
     Form form = complete_form("AB12CD34");
     form.start_number = "0";
@@ -528,8 +552,17 @@ TEST_F(RegistrationReadTest, AReadFillsOnlyACardOfItsOwnReply) {
 }
 
 TEST_F(RegistrationReadTest, WithoutAConnectionNothingIsSent) {
+    // The port to the fake is open while the reader does not count as connected yet (a connect
+    // still settling): a READ sent through it despite that would reach the fake.
+    ReaderTiming settling;
+    settling.connect_settle = 1000ms;
+    app.rfid_reader.set_timing(settling);
+    std::jthread connecting([this] { app.rfid_reader.connect(fake.port_name()); });
+    ASSERT_TRUE(wait_until([&] { return fake.program_handles() == 1; }));
+    ASSERT_FALSE(app.rfid_reader.is_connected());
     click("📖 Прочети");
     EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Не сте свързани с COM порт"});
+    connecting.join();
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(fake.received().isEmpty());
 }

@@ -311,6 +311,111 @@ TEST_F(SerialTabTest, ANewConnectionStartsWithAnEmptyUnfinishedLine) {
     }
 }
 
+// A connect throws away what the port holds, so a reader that is sending at that moment leaves
+// the rest of its line as the first bytes read. That rest is never a card nor a check-in (the
+// bare-UID rule would make "D00123036361719963" of the one below); whatever is sent after the
+// connect, a bare UID first, counts as ever. Each way of making a connection, and the one-shot
+// read, which throws the port's input away as well, with the reader between lines and inside one.
+TEST_F(SerialTabTest, TheRestOfALineOnTheWireAtAConnectIsNeitherCardNorCheckin) {
+    const QByteArray head = "CHECKIN_FULL:A1B2";
+    const QByteArray rest = "D0012:3:30363:61719963:2:C\r\n";
+    const QString tail_card = QStringLiteral("D00123036361719963");
+    // Long enough for the half line to reach the port before the connect throws its input away.
+    ReaderTiming timing = quick_timing();
+    timing.connect_settle = 100ms;
+    app->rfid_reader.set_timing(timing);
+    tab->restart_pause = 300ms;
+    app->notebook->setCurrentIndex(RFIDMainInterface::RegistrationPageIndex);
+    ConsoleCapture console;
+
+    using Reconnect = std::function<void(std::unique_ptr<FakeReader>&, bool inside_line)>;
+    const std::vector<std::pair<const char*, Reconnect>> ways = {
+        {"disconnect and connect",
+         [&](std::unique_ptr<FakeReader>& fake, bool inside_line) {
+             click("disconnect_button");
+             if (inside_line) {
+                 fake->send(head);
+             }
+             connect_to_port(link_name());
+         }},
+        {"restart of the reading",
+         [&](std::unique_ptr<FakeReader>& fake, bool inside_line) {
+             // The half line comes while the port is closed, after the restart's disconnect has
+             // thrown away what was waiting.
+             std::jthread planter([&] {
+                 if (inside_line &&
+                     wait_until([&] { return fake->program_handles() == 0; }, 5000ms)) {
+                     fake->send(head);
+                 }
+             });
+             click("restart_button");
+             ASSERT_EQ(prompts.summary().last(),
+                       "information: Успех / RFID четенето е рестартирано успешно!");
+         }},
+        {"automatic reopen",
+         [&](std::unique_ptr<FakeReader>& fake, bool inside_line) {
+             const int reopened = log_count("е възстановена");
+             pull_out(*fake);
+             fake = std::make_unique<FakeReader>();
+             if (inside_line) {
+                 fake->send(head);
+             }
+             plug_in(*fake);
+             ASSERT_TRUE(wait_until([&] { return log_count("е възстановена") == reopened + 1; }));
+         }},
+    };
+    for (const auto& [way, reconnect] : ways) {
+        for (const bool inside_line : {true, false}) {
+            SCOPED_TRACE(std::string(way) + (inside_line ? ", inside a line" : ", between lines"));
+            journal.entries.clear();
+            tab->status_text->clear();
+            clock.advance(600ms);
+            auto fake = std::make_unique<FakeReader>();
+            connect_through_link(*fake);
+            reconnect(fake, inside_line);
+            if (inside_line) {
+                fake->send(rest);
+            }
+            fake->send_line("0BADC0DE");
+            fake->send_line("CARD_DETECTED:CAFE0002");
+            ASSERT_TRUE(
+                wait_until([&] { return journal.entries.contains("registration:CAFE0002"); }));
+            EXPECT_TRUE(journal.entries.contains("registration:0BADC0DE"));
+            EXPECT_FALSE(journal.entries.contains("registration:" + tail_card));
+            EXPECT_EQ(log_count("Карта прочетена: " + tail_card), 0);
+            EXPECT_EQ(app->current_card_uid(), QStringLiteral("CAFE0002"));
+            EXPECT_EQ(console.contains(QStringLiteral("Пропуснат непълен ред: D0012:3:30363")),
+                      inside_line);
+            console.clear();
+            click("disconnect_button");
+            std::filesystem::remove(link);
+        }
+    }
+    const QueryResult count = db.execute_safe_query("SELECT COUNT(*) FROM checkins", {}, true);
+    ASSERT_TRUE(count.row);
+    EXPECT_EQ((*count.row)[0].to_int(), 0);
+
+    // The one-shot read: the reading thread is stopped, so the half line waits on the port.
+    FakeReader fake;
+    connect_to(fake);
+    app->stop_auto_reading();
+    prompts.clear();
+    fake.send(head);
+    std::this_thread::sleep_for(100ms);
+    fake.set_reply("READ", rest);
+    click("manual_read_button");
+    fake.set_reply("READ", QByteArray("0BADC0DE\r\n"));
+    click("manual_read_button");
+    fake.set_reply("READ", QByteArray("CARD_DETECTED:CAFE0003\r\n"));
+    click("manual_read_button");
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{"warning: Предупреждение / Неуспешно четене на карта.",
+                           "information: Успех / Картата е прочетена: 0BADC0DE",
+                           "information: Успех / Картата е прочетена: CAFE0003"}));
+    EXPECT_TRUE(console.contains(QStringLiteral("Пропуснат непълен ред: D0012:3:30363")));
+    EXPECT_EQ(log_count("Карта прочетена: " + tail_card), 0);
+}
+
 TEST_F(SerialTabTest, AReaderPulledOutIsReportedAndReopenedUntilTheOperatorDisconnects) {
     const QString lost = "⚠️ Загуба на връзка с " + link_name();
     const QString reopened = "✅ Връзката с " + link_name() + " е възстановена";
@@ -510,10 +615,32 @@ TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {
     EXPECT_TRUE(tab->card_usage_status->styleSheet().contains(QStringLiteral("blue")));
     ASSERT_TRUE(wait_until([&] { return journal.entries.contains("registration:0000BBBB"); }));
 
-    // A card routed on the classification page changes the mode but not the label.
-    app->notebook->setCurrentIndex(RFIDMainInterface::ClassificationPageIndex);
-    app->process_serial_data("CARD_DETECTED:0000CCCC\n");
-    EXPECT_EQ(app->card_usage_mode, QStringLiteral("classification"));
+    // A card routed on the classification or the registration page sets the mode, and the
+    // label shows the mode in force.
+    click("checkin_mode_button");
+    const struct {
+        int page;
+        const char* card;
+        const char* mode;
+        const char* label;
+        const char* colour;
+    } routed[] = {
+        {RFIDMainInterface::ClassificationPageIndex, "CARD_DETECTED:0000CCCC\n", "classification",
+         "Режим: Класиране", "green"},
+        {RFIDMainInterface::RegistrationPageIndex, "CARD_DETECTED:0000DDDD\n", "registration",
+         "Режим: Регистрация", "blue"},
+    };
+    for (const auto& r : routed) {
+        SCOPED_TRACE(r.mode);
+        app->notebook->setCurrentIndex(r.page);
+        app->process_serial_data(r.card);
+        EXPECT_EQ(app->card_usage_mode, QString::fromUtf8(r.mode));
+        EXPECT_EQ(tab->card_usage_status->text(), QString::fromUtf8(r.label));
+        EXPECT_TRUE(tab->card_usage_status->styleSheet().contains(QString::fromUtf8(r.colour)));
+    }
+    // A card queued on another page leaves the mode, and so the label, as they were.
+    app->notebook->setCurrentIndex(RFIDMainInterface::StartPageIndex);
+    app->process_serial_data("CARD_DETECTED:0000EEEE\n");
     EXPECT_EQ(tab->card_usage_status->text(), QStringLiteral("Режим: Регистрация"));
 }
 
@@ -547,20 +674,38 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
 }
 
-// A lookup that fails is not an unregistered card: the card text says what went wrong instead.
-TEST_F(SerialTabTest, ACardWhoseParticipantCannotBeReadIsNotCalledNew) {
-    ASSERT_TRUE(db.add_user(User(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"))).ok);
-    test::drop_table_behind_the_store(db, "users");
-    ConsoleCapture console;
-
-    tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+// A read that fails is not an unregistered card nor a card without check-ins: the card text
+// says what went wrong in place of what the read would have shown, and the lines before stay.
+TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) {
+    User user(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"));
+    user.family = QStringLiteral("Иванова");
+    user.gender = QStringLiteral("Жена");
+    user.age_group = 13;
+    user.settlement = QStringLiteral("Габрово");
+    ASSERT_TRUE(db.add_user(user).ok);
     const QDateTime now = clock.now().toLocalTime();
-    const QString error = "Грешка при показване на информация: no such table: users";
-    EXPECT_EQ(tab->card_info_text->toPlainText(),
-              QStringLiteral("Card UID: 04A1B2C3\nВреме: %1\nДата: %2\n\n%3\n")
-                  .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"), error));
-    EXPECT_TRUE(console.contains(error));
-    EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
+    const QString head = QStringLiteral("Card UID: 04A1B2C3\nВреме: %1\nДата: %2\n\n")
+                             .arg(now.toString("HH:mm:ss"), now.toString("dd.MM.yyyy"));
+    const struct {
+        const char* table;
+        QString shown;
+    } cases[] = {
+        {"checkins", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, Селище: "
+                     "Габрово\nСтартов №: \nВъзрастова група: Група 13\n\n"},
+        {"users", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        test::drop_table_behind_the_store(db, c.table);
+        ConsoleCapture console;
+        tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+        const QString error =
+            QStringLiteral("Грешка при показване на информация: no such table: ") +
+            QString::fromUtf8(c.table);
+        EXPECT_EQ(tab->card_info_text->toPlainText(), head + c.shown + error + "\n");
+        EXPECT_TRUE(console.contains(error));
+        EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
+    }
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "gui/settings/settings_tab.h"
 #include "gui/settings/settlements_page.h"
 #include "gui/settings/system_page.h"
+#include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -29,8 +29,7 @@ public:
         app->put_page(AppInterface::SettingsPageIndex, tab);
         for (TableView* view : {tab->routes->route_view_tree, tab->control_times->control_time_tree,
                                 tab->settlements->settlement_tree}) {
-            testers.push_back(std::make_unique<QAbstractItemModelTester>(
-                view->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+            models.check(view->model(), view->objectName() + " model");
         }
     }
 
@@ -85,7 +84,7 @@ public:
 
     std::unique_ptr<ScreenTestApp> app;
     SettingsTab* tab = nullptr;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    ModelChecks models;
 };
 
 } // namespace tarvik::test

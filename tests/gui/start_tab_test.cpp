@@ -6,6 +6,7 @@
 #include "gui/start/participant_picker.h"
 #include "gui/start/start_group_table_model.h"
 #include "gui/start/start_tab.h"
+#include "model_checks.h"
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "screen_test_app.h"
@@ -16,7 +17,6 @@
 #include "utils/pdf_utils.h"
 #include "utils/test_files.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -37,9 +37,8 @@ using Column = StartGroupTableModel::Column;
 // are found by their texts and labels, as an operator or a screen reader finds them.
 class StartTabTest : public ::testing::Test {
 protected:
-    StartTabTest()
-        : app(clock), tab(new StartTab(app.notebook, app)),
-          tester(tab->start_model, QAbstractItemModelTester::FailureReportingMode::Fatal) {
+    StartTabTest() : app(clock), tab(new StartTab(app.notebook, app)) {
+        models.check(tab->start_model, "start_model");
         app.put_page(AppInterface::StartPageIndex, tab);
         console.clear();
     }
@@ -138,6 +137,7 @@ protected:
         }
         select(picker->table, rows);
     }
+    // The newest open window of its kind; its table's model is checked from here on.
     template <typename Window> Window* open_window() {
         Window* found = nullptr;
         for (QWidget* window : tab->open_windows()) {
@@ -145,7 +145,27 @@ protected:
                 found = typed;
             }
         }
+        if (found != nullptr) {
+            check_table_of(found);
+        }
         return found;
+    }
+    void check_table_of(ParticipantPicker* picker) {
+        models.check(picker->table->model(), "participant picker's model");
+    }
+    void check_table_of(GroupEditWindow* window) {
+        models.check(window->participants_tree->model(), "group members' model");
+    }
+    // The group's edit window, opened from its first row.
+    GroupEditWindow* open_edit_window(std::int64_t id) {
+        select(tab->start_tree, {first_row_of(id)});
+        click("✏️ Редактирай група");
+        return open_window<GroupEditWindow>();
+    }
+    // Renames a column behind the store, so that every read naming it fails.
+    void rename_column(const std::string& table, const std::string& from, const std::string& to) {
+        exec_directly("ALTER TABLE " + table + " RENAME COLUMN " + from + " TO " + to);
+        app.db.reconnect();
     }
     // Stores a participants text that cannot be read in the group; gives that text.
     std::string make_unreadable(std::int64_t id) {
@@ -191,7 +211,7 @@ protected:
     ManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 30), Qt::LocalTime)};
     test::ScreenTestApp app;
     StartTab* tab;
-    QAbstractItemModelTester tester;
+    test::ModelChecks models;
     ConsoleCapture console;
 
 private:
@@ -581,10 +601,11 @@ TEST_F(StartTabTest, WindowsOfADeletedGroupWriteNothingAndDeleteKeepsParticipant
     click("➕ Добави избрани", picker);
     click("💾 Запази промени", window);
     EXPECT_TRUE(prompts().summary().isEmpty());
+    // A removal says that the group is gone; only the window's own list changes.
     select(window->participants_tree, {0});
     prompts().answer(true);
     click("🗑️ Изтрий избран участник", window);
-    EXPECT_EQ(prompts().calls().back().text, "Участникът е изтрит успешно!");
+    EXPECT_EQ(prompts().summary().back(), "warning: Предупреждение / Групата вече не съществува.");
     EXPECT_EQ(window->participants_tree->model()->rowCount(), 1);
     EXPECT_EQ(app.db.get_all_start_groups().size(), 0u);
 
@@ -603,7 +624,19 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
     EXPECT_EQ(cell(row, Column::GroupColumn), "I");
     EXPECT_TRUE(cell(row, Column::NameColumn).contains("не може да бъде прочетен"));
 
+    // The view does not count an unreadable list as empty, as the start lists do not.
     select(tab->start_tree, {row});
+    click("📊 Преглед на групи");
+    ASSERT_EQ(tab->open_windows().size(), 1);
+    QWidget* view = tab->open_windows().front();
+    auto* shown = view->findChild<QPlainTextEdit*>(QStringLiteral("group_details_text"));
+    ASSERT_NE(shown, nullptr);
+    const QString details = shown->toPlainText();
+    EXPECT_TRUE(details.startsWith("Група №: I\nСтартово време: 09:05:00\nБрой участници: "
+                                   "?\n\n⚠️ Списъкът с участници"))
+        << details.toStdString();
+    view->close();
+
     click("✏️ Ръчно добавяне");
     ASSERT_EQ(prompts().calls().size(), 1u);
     EXPECT_EQ(prompts().calls()[0].kind, Kind::Error);
@@ -622,6 +655,104 @@ TEST_F(StartTabTest, AnUnreadableGroupIsListedButNeverRewritten) {
               QString::fromStdString(garbage));
     EXPECT_EQ(app.db.get_start_group(broken)->value("group_name").to_text(), "Поправена");
     EXPECT_EQ(cards_of(stored(other)), QStringList({"A"}));
+}
+
+// A failed read of the groups is never taken for a store without groups: the table keeps its
+// lines and says so once for a run of failed refreshes (the console each time); "➕ Нов старт"
+// proposes no name it cannot know to be free; the pickers, which list the groups holding each
+// card, and which list the participants, do not open on a failed read of either.
+TEST_F(StartTabTest, AFailedReadOfGroupsOrParticipantsIsShownAndNeverTakenForNone) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B"});
+    auto* window = open_edit_window(first);
+    ASSERT_NE(window, nullptr);
+
+    rename_column("start_groups", "created_at", "made_at");
+    const QString refresh_error =
+        "error: Грешка / Грешка при обновяване на стартовите групи: no such column: created_at";
+    console.clear();
+    click("🔄 Обнови групи");
+    click("🔄 Обнови групи");
+    app.refresh_all_data();
+    EXPECT_EQ(prompts().summary(), QStringList{refresh_error});
+    EXPECT_EQ(console.lines().filter("Грешка при обновяване на стартовите групи").size(), 3);
+    EXPECT_EQ(tab->start_model->rowCount(), 2);
+    EXPECT_EQ(cell(0, Column::GroupColumn), "I");
+    // A refresh that works ends the run: the next failure is shown again.
+    rename_column("start_groups", "made_at", "created_at");
+    click("🔄 Обнови групи");
+    rename_column("start_groups", "created_at", "made_at");
+    click("🔄 Обнови групи");
+    EXPECT_EQ(prompts().summary(), (QStringList{refresh_error, refresh_error}));
+
+    prompts().clear();
+    named<QLineEdit>(tab, "Група №:")->setText("Моя");
+    named<QComboBox>(tab, "Време за старт през (секунди):")->setCurrentText("60");
+    click("➕ Нов старт");
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"error: Грешка / Грешка при нов старт: no such column: created_at"});
+    EXPECT_EQ(named<QLineEdit>(tab, "Група №:")->text(), "Моя");
+    EXPECT_EQ(named<QComboBox>(tab, "Време за старт през (секунди):")->currentText(), "60");
+
+    const struct {
+        const char* table;
+        const char* column;
+        const char* error;
+    } faults[] = {
+        {"start_groups", "created_at", "no such column: created_at"},
+        {"users", "registration_date", "no such column: registration_date"},
+    };
+    rename_column("start_groups", "made_at", "created_at");
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.table);
+        rename_column(fault.table, fault.column, "made_at");
+        prompts().clear();
+        select(tab->start_tree, {first_row_of(first)});
+        click("✏️ Ръчно добавяне");
+        click("➕ Добави участник", window);
+        const QString error = QString::fromUtf8(fault.error);
+        EXPECT_EQ(prompts().summary(),
+                  (QStringList{"error: Грешка / Грешка при ръчно добавяне: " + error,
+                               "error: Грешка / Грешка при добавяне: " + error}));
+        EXPECT_EQ(open_window<ParticipantPicker>(), nullptr);
+        rename_column(fault.table, "made_at", fault.column);
+    }
+}
+
+// A group that cannot be read is not a group deleted meanwhile: the view, the edit window, both
+// pickers' adds and the edit window's save each show their own error instead of doing nothing.
+TEST_F(StartTabTest, AFailedReadOfTheGroupIsShownByEveryActionOnIt) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A"});
+    const QPointer<GroupEditWindow> window = open_edit_window(first);
+    ASSERT_NE(window, nullptr);
+    click("➕ Добави участник", window);
+    const QPointer<ParticipantPicker> edit_picker = open_window<ParticipantPicker>();
+    ASSERT_NE(edit_picker, nullptr);
+    click("✏️ Ръчно добавяне");
+    const QPointer<ParticipantPicker> main_picker = open_window<ParticipantPicker>();
+    ASSERT_NE(main_picker, nullptr);
+    ASSERT_NE(main_picker, edit_picker);
+    // Only the read of one group takes the control start time.
+    rename_column("start_groups", "control_start_time", "control");
+    const QString error = "no such column: control_start_time";
+
+    prompts().clear();
+    click("📊 Преглед на групи");
+    click("✏️ Редактирай група");
+    select_cards(main_picker, {"B"});
+    click("➕ Добави избрани", main_picker);
+    select_cards(edit_picker, {"C"});
+    click("➕ Добави", edit_picker);
+    click("💾 Запази промени", window);
+    EXPECT_EQ(prompts().summary(),
+              (QStringList{"error: Грешка / Грешка при преглед: " + error,
+                           "error: Грешка / Грешка при редактиране: " + error,
+                           "error: Грешка / Грешка при ръчно добавяне: " + error,
+                           "error: Грешка / Грешка при добавяне: " + error,
+                           "error: Грешка / Грешка при редактиране: " + error}));
+    EXPECT_EQ(tab->open_windows().size(), 3);
+    EXPECT_TRUE(console.contains("Грешка при преглед: " + error));
 }
 
 TEST_F(StartTabTest, TxtStartListThroughTheSaveDialog) {

@@ -1,8 +1,8 @@
 #include "gui/common/column_fit.h"
 #include "gui/common/table_model.h"
 #include "gui/common/table_view.h"
+#include "model_check.h"
 
-#include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
@@ -71,7 +71,7 @@ std::vector<Participant> participants(int count) {
 
 TEST(TableModel, TenThousandRowsPassTheModelTesterThroughRefreshes) {
     ParticipantModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const test::ModelCheck check(&model, "participants");
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.set_rows(participants(10000));
     model.set_rows(participants(3));

@@ -19,10 +19,14 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -39,6 +43,10 @@ void report(int fd, const QByteArray& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __linux__
+    // The test kills its child on every way out; this covers a test that crashes itself.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <base folder> <port> <report file>\n", argv[0]);
         return 2;
@@ -68,8 +76,8 @@ int main(int argc, char** argv) {
                                 [&](const tarvik::CardInfo& record) { recorder.record(record); });
     const std::atomic<bool> reading{true};
     tarvik::ReadingLoop loop(reader, reading,
-                             [&](const QByteArray& bytes, std::uint64_t connection) {
-                                 intake.process_serial_data(bytes, connection);
+                             [&](const QByteArray& bytes, const tarvik::InputSegment& segment) {
+                                 intake.process_serial_data(bytes, segment);
                              },
                              {}, {});
     report(report_fd, "READY");

@@ -10,10 +10,11 @@
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +38,34 @@ QByteArrayList report_lines(const fs::path& report) {
     lines.removeAll(QByteArray());
     return lines;
 }
+
+// The child process, killed and reaped when the guard goes, so a check that fails and leaves the
+// test early leaves no child behind (one would keep the test's output open, and the run waiting
+// for it until its time-out).
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ~ChildGuard() { kill(); }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Kills the child and reaps it; its wait status, or nothing when there was no child.
+    std::optional<int> kill() {
+        if (pid_ <= 0) {
+            return std::nullopt;
+        }
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
 
 pid_t start_child(const fs::path& base, const QString& port, const fs::path& report) {
     const std::string program = TARVIK_CRASH_CHILD;
@@ -64,14 +93,14 @@ TEST(IntakeCrash, AKilledIntakeLeavesAWholeDatabaseWithEveryReportedCheckin) {
         SCOPED_TRACE("round " + std::to_string(round));
         test::FakeReader fake;
         const fs::path report = base / ("report" + std::to_string(round));
-        const pid_t child = start_child(base.path(), fake.port_name(), report);
-        ASSERT_GT(child, 0);
+        ChildGuard child(start_child(base.path(), fake.port_name(), report));
+        ASSERT_GT(child.pid(), 0);
         ASSERT_TRUE(wait_until([&] { return report_lines(report).contains("READY"); }, 30s));
 
         // Distinct card and device pairs, so each reported line must be a row of its own.
-        std::atomic<bool> sending{true};
-        std::thread sender([&] {
-            for (; sending; ++sent) {
+        // Stopped and joined on every way out, before the fake it writes to goes.
+        std::jthread sender([&](std::stop_token sending) {
+            for (; !sending.stop_requested(); ++sent) {
                 fake.send_line(QStringLiteral("CHECKIN_FULL:%1:%2:%3:0:1:C")
                                    .arg(0x0A000000 + sent / 10, 8, 16, QLatin1Char('0'))
                                    .arg(sent % 10 + 1)
@@ -83,10 +112,8 @@ TEST(IntakeCrash, AKilledIntakeLeavesAWholeDatabaseWithEveryReportedCheckin) {
         ASSERT_TRUE(wait_until([&] { return report_lines(report).size() > 1; }, 30s));
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 800)(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        sending = false;
+        const int status = child.kill().value_or(0);
+        sender.request_stop();
         sender.join();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QByteArrayList lines = report_lines(report);

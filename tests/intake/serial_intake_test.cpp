@@ -82,24 +82,51 @@ TEST_F(SerialIntakeTest, PartialLineWaitsForItsLineFeed) {
     EXPECT_EQ(parsed_lines, QStringList{"D:04A1B2"});
 }
 
-TEST_F(SerialIntakeTest, ANewConnectionStartsANewLine) {
-    // Bytes without a connection number (and those of the same connection) join as ever.
-    intake.process_serial_data("C:AA", 1);
-    intake.process_serial_data("AA", 1);
+TEST_F(SerialIntakeTest, ANewSegmentStartsANewLine) {
+    // Bytes without a segment (and those of the same segment) join as ever.
+    intake.process_serial_data("C:AA", InputSegment{1});
+    intake.process_serial_data("AA", InputSegment{1});
     intake.process_serial_data("B");
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:AAAAB"));
-    // The dead line of connection 1 never begins a line of connection 2.
-    intake.process_serial_data("C:BBBB\nC:CC", 2);
+    // The dead line of segment 1 never begins a line of segment 2.
+    intake.process_serial_data("C:BBBB\nC:CC", InputSegment{2});
     EXPECT_EQ(recorded, QStringList{"BBBB"});
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
 
-    // Bytes of connection 1 that the reading thread hands on only after a one-shot read of
-    // connection 2: their complete lines count, and connection 2's unfinished line stays whole.
-    intake.process_serial_data("C:DDDD\nC:EE", 1);
-    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD"}));
+    // Bytes of segment 1 that the reading thread hands on only after a one-shot read's of
+    // segment 2: they go on with segment 1's own line, and segment 2's unfinished line stays
+    // whole.
+    intake.process_serial_data("B\nC:DDDD\nC:EE", InputSegment{1});
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "AAAABB", "DDDD"}));
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
-    intake.process_serial_data("CC\n", 2);
-    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD", "CCCC"}));
+    intake.process_serial_data("CC\n", InputSegment{2});
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "AAAABB", "DDDD", "CCCC"}));
+    // Bytes of a segment older still stand on their own.
+    intake.process_serial_data("C:FFFF\n", InputSegment{0});
+    EXPECT_EQ(recorded.last(), QStringLiteral("FFFF"));
+    EXPECT_EQ(intake.serial_buffer(), QStringLiteral(""));
+}
+
+// A segment that begins inside a line (the reader was sending when its input was thrown away):
+// the rest of that line is no card and no check-in, also when it comes late.
+TEST_F(SerialIntakeTest, TheRestOfALineASegmentBeginsWithIsSetAsideWithAConsoleLine) {
+    ConsoleCapture console;
+    intake.process_serial_data("C:AAAA\nC:BB", InputSegment{1});
+    EXPECT_TRUE(intake.process_serial_data("D:0BAD", InputSegment{2, true}).parsed_cards.isEmpty());
+    const auto result = intake.process_serial_data("C0DE\r\nD:CAFE\n", InputSegment{2, true});
+    EXPECT_EQ(result.parsed_cards, QStringList{"CAFE"});
+    EXPECT_EQ(console.lines(), QStringList{"Пропуснат непълен ред: D:0BADC0DE"});
+    EXPECT_EQ(recorded, QStringList{"AAAA"});
+    // Only the first line of the segment is a rest.
+    EXPECT_EQ(intake.process_serial_data("D:0BADC0DE\n", InputSegment{2, true}).parsed_cards,
+              QStringList{"0BADC0DE"});
+
+    // A segment never seen before that comes after a later one's bytes begins the same way.
+    console.clear();
+    intake.process_serial_data("D:FEED\nC:DDDD\n", InputSegment{0, true});
+    EXPECT_EQ(console.lines(), QStringList{"Пропуснат непълен ред: D:FEED"});
+    EXPECT_EQ(recorded, (QStringList{"AAAA", "DDDD"}));
+    EXPECT_EQ(intake.current_card_uid(), QStringLiteral("DDDD"));
 }
 
 TEST_F(SerialIntakeTest, FailingLineIsSwallowedAndPrintedOnlyInDebugMode) {

@@ -258,7 +258,8 @@ TEST_F(ReaderTest, AFailedConnectClosesThePortThatWasOpen) {
     EXPECT_EQ(reader_.port(), "/nonexistent/ttyUSB9") << "a restart retries the name given last";
 }
 
-// A real port whose discard fails on request, to reach the steps after opening.
+// A real port whose discard of pending output fails on request, to reach the steps after
+// opening.
 class FailingDiscardPort final : public SerialPort {
 public:
     explicit FailingDiscardPort(std::function<void()> failure) : failure_(std::move(failure)) {}
@@ -271,8 +272,8 @@ public:
     Bytes read(std::size_t max_bytes) override { return port_.read(max_bytes); }
     std::size_t write(const Bytes& bytes) override { return port_.write(bytes); }
     void flush() override { port_.flush(); }
-    void discard_input() override { failure_(); }
-    void discard_output() override { port_.discard_output(); }
+    void discard_input() override { port_.discard_input(); }
+    void discard_output() override { failure_(); }
 
 private:
     PosixSerialPort port_;
@@ -284,7 +285,8 @@ TEST_F(ReaderTest, AFailureAfterOpeningClosesThePortAgain) {
         std::function<void()> failure;
         const char* message;
     } cases[] = {
-        {[] { throw SerialError("input stuck"); }, "❌ Грешка при свързване (Serial): input stuck"},
+        {[] { throw SerialError("output stuck"); },
+         "❌ Грешка при свързване (Serial): output stuck"},
         {[] { throw std::runtime_error("odd failure"); }, "❌ Грешка при свързване: odd failure"},
     };
     for (const auto& c : cases) {
@@ -297,6 +299,55 @@ TEST_F(ReaderTest, AFailureAfterOpeningClosesThePortAgain) {
         EXPECT_FALSE(reader_.is_connected());
         EXPECT_FALSE(reader_.has_open_port());
         EXPECT_EQ(fake.program_handles(), 0);
+    }
+}
+
+// Where the stream stands after each operation that throws input away: a connection always
+// begins a segment, a one-shot read or a test only when it threw bytes away, and the segment
+// begins inside a line exactly when those bytes ended without a line feed.
+TEST_F(ReaderTest, ThrowingInputAwayTellsWhereTheStreamGoesOn) {
+    ReaderTiming timing = fast_timing();
+    // The fake's reply must come within it also on a loaded machine.
+    timing.test_reply_wait = 1000ms;
+    reader_.set_timing(timing);
+    const struct {
+        const char* name;
+        QByteArray waiting;
+        std::function<void(RFIDReader&)> operation;
+        bool new_segment;
+        bool mid_line;
+    } cases[] = {
+        {"connect to a silent reader", "", [](RFIDReader&) {}, true, false},
+        {"connect between lines", "CARD_DETECTED:04A1B2C3\r\n", [](RFIDReader&) {}, true, false},
+        {"connect inside a line", "CHECKIN_FULL:A1B2", [](RFIDReader&) {}, true, true},
+        {"one-shot read with nothing waiting", "", [](RFIDReader& reader) { reader.read_once(2); },
+         false, false},
+        {"one-shot read inside a line", "CHECKIN_FULL:A1B2",
+         [](RFIDReader& reader) { reader.read_once(2); }, true, true},
+        {"test whose reply ends its line", "",
+         [](RFIDReader& reader) { reader.test_communication(); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReader fake;
+        const bool at_connect = std::string_view(c.name).starts_with("connect");
+        if (at_connect) {
+            fake.send(c.waiting);
+        }
+        const std::uint64_t before = reader_.input_segment().number;
+        ASSERT_TRUE(reader_.connect(fake.port_name()));
+        InputSegment segment = reader_.input_segment();
+        EXPECT_EQ(segment.number, before + 1);
+        if (!at_connect) {
+            EXPECT_FALSE(segment.begins_mid_line);
+            fake.send(c.waiting);
+            std::this_thread::sleep_for(50ms);
+            c.operation(reader_);
+            EXPECT_EQ(reader_.input_segment().number, segment.number + (c.new_segment ? 1 : 0));
+            segment = reader_.input_segment();
+        }
+        EXPECT_EQ(segment.begins_mid_line, c.mid_line);
+        reader_.disconnect();
     }
 }
 
@@ -358,11 +409,11 @@ TEST_F(ReaderTest, ALostPortIsReportedOnceAndReopenedWhenTheDeviceIsBack) {
     std::filesystem::create_symlink(fake->port_name().toStdString(), link);
     ASSERT_TRUE(reader_.connect(name));
     log_.clear();
-    const std::uint64_t first = reader_.connection_number();
+    const std::uint64_t first = reader_.input_segment().number;
     fake->send_line("CARD_DETECTED:04A1B2C3");
     RFIDReader::IntakeRead round;
     ASSERT_TRUE(wait_until([&] { return !(round = reader_.read_for_intake()).bytes.isEmpty(); }));
-    EXPECT_EQ(round.connection, first);
+    EXPECT_EQ(round.segment.number, first);
     EXPECT_FALSE(round.lost);
 
     std::filesystem::remove(link);
@@ -384,7 +435,7 @@ TEST_F(ReaderTest, ALostPortIsReportedOnceAndReopenedWhenTheDeviceIsBack) {
     ASSERT_TRUE(reader_.reopen_lost_port());
     EXPECT_TRUE(reader_.is_connected());
     EXPECT_FALSE(reader_.reopen_pending());
-    EXPECT_GT(reader_.connection_number(), first);
+    EXPECT_GT(reader_.input_segment().number, first);
     EXPECT_EQ(log_.messages().last(), "✅ Връзката с " + name + " е възстановена");
     EXPECT_EQ(reader_.read_once(2), QByteArray("CARD_DETECTED:04A1B2C3\r\n"));
 }

@@ -171,6 +171,27 @@ TEST_F(PdfLayout, OverLongCellsShrinkToSixPointsThenWrapWithinTheirCell) {
          0.05,
          6,
          {"ЖЖЖ", "ЖЖЖ", "ЖЖЖ", "ЖЖ"}},
+        {"wrapped after a hyphen, which stays on the first line",
+         "Хаджидимово-Садово",
+         0.10,
+         6,
+         {"Хаджидимово-", "Садово"}},
+        {"after the last hyphen that fits",
+         "Хаджистойчев-Чорбаджийски-Бояджиевски",
+         0.18,
+         6,
+         {"Хаджистойчев-", "Чорбаджийски-Бояджиевски"}},
+        {"wrapped after a slash", "Първомай/Пловдивска", 0.10, 6, {"Първомай/", "Пловдивска"}},
+        {"line feeds and tabs are blanks",
+         "ред1\nред2\tред3\r\nред4",
+         0.3,
+         7,
+         {"ред1 ред2 ред3 ред4"}},
+        {"a line feed wraps like a space",
+         "Некласиран (липсва\nпоне едно от 1, 2, 3)",
+         0.14,
+         6,
+         {"Некласиран (липсва", "поне едно от 1, 2, 3)"}},
     };
     const PdfTextMetrics metrics(test::dejavu_fonts());
     std::optional<double> centre_offset;
@@ -211,6 +232,27 @@ TEST_F(PdfLayout, OverLongCellsShrinkToSixPointsThenWrapWithinTheirCell) {
             centre_offset = offset;
         }
         EXPECT_NEAR(offset, *centre_offset, kTolerance) << c.what;
+    }
+}
+
+TEST_F(PdfLayout, AColumnNarrowerThanItsPaddingsStillShowsEveryCharacter) {
+    // The cells' side paddings (2 pt each) take more than the whole column.
+    for (const double fraction : {0.0, 0.005}) {
+        PdfDocument narrow(test::dejavu_fonts());
+        TableSpec table;
+        table.columns = {{"Тясна", fraction, Qt::AlignHCenter, false},
+                         {"Друго", 0.1, Qt::AlignHCenter, false}};
+        table.rows = {{"Ж-Ж а", "x"}, {"   ", "y"}};
+        narrow.add_table(table);
+        const PdfPage page = narrow.layout().at(0);
+        ASSERT_EQ(page.rows.size(), 3u) << fraction;
+        QStringList drawn;
+        for (const PlacedText& text : page.texts) {
+            if (text.box.width() < 3) {
+                drawn.append(text.text);
+            }
+        }
+        EXPECT_EQ(drawn, (QStringList{"Т", "я", "с", "н", "а", "Ж", "-", "Ж", "а"})) << fraction;
     }
 }
 

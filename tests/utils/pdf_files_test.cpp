@@ -13,6 +13,7 @@
 #include "utils/report_layouts.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -221,6 +222,55 @@ TEST_F(PdfFiles, LongCellsWrapInsideTheirColumnsAndLoseNothing) {
     }
 }
 
+// The parts a hyphenated word may be broken into ("Бяла-Черква" gives "Бяла-" and "Черква"),
+// and every run of them that may share a line.
+QSet<QString> runs_of_whole_parts(const QStringList& texts) {
+    static const QRegularExpression kAfterHyphen("(?<=-)");
+    QSet<QString> runs;
+    for (const QString& text : texts) {
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+            const QStringList parts = word.split(kAfterHyphen, Qt::SkipEmptyParts);
+            for (qsizetype first = 0; first < parts.size(); ++first) {
+                QString run;
+                for (qsizetype last = first; last < parts.size(); ++last) {
+                    run += parts.at(last);
+                    runs.insert(run);
+                }
+            }
+        }
+    }
+    return runs;
+}
+
+TEST_F(PdfFiles, HyphenatedNamesBreakOnlyAfterTheirHyphens) {
+    const QStringList names = {"Петър Хаджистойчев-Чорбаджийски-Бояджиевски",
+                               "Мария-Магдалена Попконстантинова", "Иван Петров"};
+    const QStringList settlements = {"Хаджидимово-Садово", "Бяла-Черква", "Русе"};
+    std::vector<ClassificationRow> rows = classification_rows(30);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].name = names.at(static_cast<qsizetype>(i % 3));
+        rows[i].settlement = settlements.at(static_cast<qsizetype>(i % 3));
+    }
+    const fs::path file = folder / "hyphens.pdf";
+    PDFUtils::export_classification_pdf(file, rows);
+
+    // Columns 3 and 4 of the results table: names and settlements.
+    const std::vector<double> edges =
+        column_edges({0.05, 0.06, 0.18, 0.10, 0.12, 0.08, 0.07, 0.14, 0.07, 0.08});
+    const QSet<QString> allowed = runs_of_whole_parts(names + settlements);
+    int broken_lines = 0;
+    for (const test::PdfTools::Word& word : test::PdfTools::words(file)) {
+        const double centre = (word.x_min + word.x_max) / 2;
+        if (centre < edges[2] || centre > edges[4] || word.text == "Име" || word.text == "и" ||
+            word.text == "фамилия" || word.text == "Селище") {
+            continue;
+        }
+        EXPECT_TRUE(allowed.contains(word.text)) << word.text.toStdString();
+        broken_lines += word.text.endsWith(u'-') ? 1 : 0;
+    }
+    EXPECT_GT(broken_lines, 0) << "the long names need more than one line";
+}
+
 TEST_F(PdfFiles, DataValuesPrintAsTheirCharacters) {
     const QString name = "<b>Иван</b> & Co <img src=x.png>";
     const fs::path file = folder / "names.pdf";
@@ -351,6 +401,17 @@ TEST_F(PdfFiles, WithoutABoldFileNoBoldFaceIsEmbedded) {
     EXPECT_TRUE(has_font(file, "DejaVuSans"));
     EXPECT_FALSE(has_font(file, "Bold"));
     EXPECT_TRUE(test::PdfTools::text(file).contains("ЗАГЛАВИЕ"));
+}
+
+TEST_F(PdfFiles, TheBoldFileUnderTheFamilysOwnNameMakesHeadingsAndHeaderRowsBold) {
+    // The fixture's font folder holds DejaVuSans-Bold.ttf only, not DejaVuSansBold.ttf.
+    ASSERT_TRUE(PDFUtils::registered_fonts().has_bold);
+    EXPECT_EQ(PDFUtils::_get_font_name("DejaVu Sans", true), "DejaVu Sans-Bold");
+    const fs::path file = folder / "bold.pdf";
+    PDFUtils::export_start_groups_pdf(
+        file, {StartListGroup{"I", "09:00:00", {{"Мария", "Иванова", "35", "Жена", "Шумен", 1}}}});
+    EXPECT_TRUE(has_font(file, "DejaVuSans-Bold"));
+    EXPECT_TRUE(has_font(file, "DejaVuSans"));
 }
 
 TEST_F(PdfFiles, TheHelveticaFallbackStillShowsCyrillic) {

@@ -40,7 +40,7 @@ TEST(PdfFonts, LinuxCandidatesUseTheDerivedBoldNamesInTheirOrder) {
     fonts.files = {"/fonts/ubuntu/Ubuntu-R.ttf",
                    "/fonts/ubuntu/Ubuntu-B.ttf",
                    "/fonts/dejavu/DejaVuSans.ttf",
-                   "/fonts/dejavu/DejaVuSans-Bold.ttf", // not the name the search derives
+                   "/fonts/dejavu/DejaVuSansBold.ttf",
                    "/fonts/liberation/LiberationSans-Regular.ttf",
                    "/fonts/liberation/LiberationSans-Bold.ttf",
                    "/fonts/msttcorefonts/Arial.ttf",
@@ -49,12 +49,49 @@ TEST(PdfFonts, LinuxCandidatesUseTheDerivedBoldNamesInTheirOrder) {
         {"/fonts/msttcorefonts/Arial.ttf", "Arial", "/fonts/msttcorefonts/Arialbd.ttf"},
         {"/fonts/liberation/LiberationSans-Regular.ttf", "Liberation Sans",
          "/fonts/liberation/LiberationSans-Bold.ttf"},
-        {"/fonts/dejavu/DejaVuSans.ttf", "DejaVu Sans", ""},
+        {"/fonts/dejavu/DejaVuSans.ttf", "DejaVu Sans", "/fonts/dejavu/DejaVuSansBold.ttf"},
         {"/fonts/ubuntu/Ubuntu-R.ttf", "Ubuntu", "/fonts/ubuntu/Ubuntu-B.ttf"}};
     EXPECT_EQ(PdfFonts::candidates_for(kLinux, fonts.exists()), expected);
 
     fonts.files = {"/fonts/dejavu/DejaVuSansBold.ttf"}; // a bold file alone is no candidate
     EXPECT_TRUE(PdfFonts::candidates_for(kLinux, fonts.exists()).empty());
+}
+
+TEST(PdfFonts, LinuxBoldFilesAtTheDerivedNameElseAtTheFamilysOwn) {
+    struct Case {
+        const char* regular;
+        std::vector<const char*> bold_files; // the bold files present beside the regular one
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"dejavu/DejaVuSans.ttf", {"DejaVuSans-Bold.ttf"}, "DejaVuSans-Bold.ttf"},
+        {"dejavu/DejaVuSans.ttf",
+         {"DejaVuSans-Bold.ttf", "DejaVuSansBold.ttf"},
+         "DejaVuSansBold.ttf"},
+        {"dejavu/DejaVuSans.ttf", {"DejaVuSans-BoldOblique.ttf"}, ""},
+        {"msttcorefonts/Arial.ttf", {"Arial_Bold.ttf"}, "Arial_Bold.ttf"},
+        {"msttcorefonts/Arial.ttf", {"arialbd.ttf"}, "arialbd.ttf"},
+        {"msttcorefonts/Arial.ttf", {"arialbd.ttf", "Arial_Bold.ttf"}, "Arial_Bold.ttf"},
+        {"msttcorefonts/Arial.ttf", {"Arialbd.ttf", "Arial_Bold.ttf"}, "Arialbd.ttf"},
+        {"liberation/LiberationSans-Regular.ttf",
+         {"LiberationSans-Bold.ttf"},
+         "LiberationSans-Bold.ttf"},
+        {"ubuntu/Ubuntu-R.ttf", {"Ubuntu-B.ttf"}, "Ubuntu-B.ttf"},
+    };
+    for (const Case& c : cases) {
+        const fs::path regular = fs::path("/fonts") / c.regular;
+        FakeFonts fonts;
+        fonts.files = {regular};
+        for (const char* bold : c.bold_files) {
+            fonts.files.insert(regular.parent_path() / bold);
+        }
+        const auto candidates = PdfFonts::candidates_for(kLinux, fonts.exists());
+        ASSERT_EQ(candidates.size(), 1u) << c.regular;
+        const QString chosen =
+            *c.chosen == '\0' ? QString()
+                              : QString::fromStdString((regular.parent_path() / c.chosen).string());
+        EXPECT_EQ(candidates[0].bold_file, chosen) << c.regular << " " << c.chosen;
+    }
 }
 
 TEST(PdfFonts, WindowsListsAllFiveWithTheirBoldFiles) {
@@ -101,6 +138,14 @@ TEST(PdfFonts, ChoiceAndItsConsoleLines) {
          "DejaVu Sans",
          false,
          {"📄 PDF: Регистриране на шрифтове за linux", "✅ PDF: Регистриран DejaVu Sans"}},
+        {"DejaVu's bold file under the family's own name",
+         kLinux,
+         {"/fonts/dejavu/DejaVuSans.ttf", "/fonts/dejavu/DejaVuSans-Bold.ttf"},
+         {},
+         "DejaVu Sans",
+         true,
+         {"📄 PDF: Регистриране на шрифтове за linux", "✅ PDF: Регистриран DejaVu Sans",
+          "✅ PDF: Регистриран DejaVu Sans-Bold"}},
         {"only Times on Windows",
          kWindows,
          {"C:/Windows/Fonts/times.ttf", "C:/Windows/Fonts/timesbd.ttf"},

@@ -27,7 +27,9 @@ bool install_report_fonts() {
         const fs::path root = qstring_to_path(folder.path());
         fs::create_directories(root / "dejavu");
         fs::copy_file(dejavu_regular(), root / "dejavu/DejaVuSans.ttf");
-        fs::copy_file(dejavu_bold(), root / "dejavu/DejaVuSansBold.ttf");
+        // Under the family's own name, as the system installs it, not the one the search
+        // derives first.
+        fs::copy_file(dejavu_bold(), root / "dejavu/DejaVuSans-Bold.ttf");
         PDFUtils::set_font_source(FontSource{"linux", {}, root});
         installed = true;
     }

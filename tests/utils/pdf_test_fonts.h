@@ -11,8 +11,8 @@ std::filesystem::path dejavu_regular();
 std::filesystem::path dejavu_bold();
 
 // Points the process's font search at a folder of its own that holds DejaVu Sans and its bold
-// face under the names the search tries. Call it before the first export; false when DejaVu is
-// not installed.
+// face under their own names (DejaVuSans.ttf, DejaVuSans-Bold.ttf). Call it before the first
+// export; false when DejaVu is not installed.
 bool install_report_fonts();
 
 // The face layout tests draw with: the system's DejaVu Sans, bold included.

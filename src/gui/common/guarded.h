@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/console.h"
+#include "base/error_text.h"
 
 #include <QString>
 #include <exception>
@@ -15,7 +16,7 @@ template <typename Function> auto guarded(Function function) {
         try {
             function();
         } catch (const std::exception& error) {
-            Console::print(QString::fromUtf8(error.what()));
+            Console::print(error_text(error));
         } catch (...) {
             Console::print(QStringLiteral("неизвестна грешка"));
         }

@@ -17,6 +17,9 @@ public:
     // Sets the connection labels from the reader's real state; safe from any thread. Pages
     // without labels ignore it.
     virtual void show_connection_state() {}
+    // Shows the card usage mode in force ("registration", "classification" or "checkin") once
+    // routing has set it. Pages without a mode label ignore it.
+    virtual void show_card_usage_mode(const QString& /*mode*/) {}
 };
 
 } // namespace tarvik

@@ -413,7 +413,13 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
         app.prompts.information(app.root, kSuccessTitle,
                                 QStringLiteral("Потребителят %1 е актуализиран успешно!").arg(who));
     } else {
-        if (app.db.get_user_by_card(values.card_uid)) {
+        // A failed lookup is no free card: nothing is inserted for it.
+        const ReadResult<std::optional<DbRow>> holder = app.db.read_user_by_card(values.card_uid);
+        if (!holder) {
+            refuse_write(holder.error);
+            return;
+        }
+        if (holder.value) {
             app.prompts.error(app.root, kErrorTitle,
                               QStringLiteral("Карта с този UID вече е регистрирана!"));
             return;
@@ -501,7 +507,13 @@ void RegistrationTab::edit_user(int row) {
         // The card as the line shows it.
         const QString card_uid =
             users_model->index(row, UsersTableModel::CardUid).data().toString();
-        const std::optional<DbRow> user = app.db.get_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        if (!found) {
+            report_failure(app.prompts, app.root,
+                           QStringLiteral("Грешка при редактиране: %1").arg(found.error));
+            return;
+        }
+        const std::optional<DbRow>& user = found.value;
         if (!user) {
             app.prompts.error(app.root, kErrorTitle, QStringLiteral("Потребителят не е намерен!"));
             return;

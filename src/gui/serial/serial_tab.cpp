@@ -1,6 +1,7 @@
 #include "gui/serial/serial_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "gui/common/app_interface.h"
 #include "gui/common/classification_page.h"
 #include "gui/common/deferred_calls.h"
@@ -29,6 +30,9 @@ namespace {
 
 const QString kNoPorts = QStringLiteral("Няма намерени COM портове");
 const QString kNotConnectedText = QStringLiteral("Не сте свързани с COM порт");
+const QString kRegistrationMode = QStringLiteral("registration");
+const QString kClassificationMode = QStringLiteral("classification");
+const QString kCheckinMode = QStringLiteral("checkin");
 
 void set_coloured(QLabel* label, const QString& text, const char* colour) {
     label->setText(text);
@@ -146,7 +150,7 @@ QWidget* SerialTab::create_card_group() {
     card_usage_status = new QLabel(group);
     card_usage_status->setObjectName(QStringLiteral("card_usage_status"));
     card_usage_status->setTextFormat(Qt::PlainText);
-    set_mode_label(QStringLiteral("Режим: Регистрация"), "blue");
+    show_card_usage_mode(app.card_usage_mode);
     layout->addWidget(card_usage_status);
     return group;
 }
@@ -292,19 +296,28 @@ void SerialTab::restart_reading() {
     }
 }
 
-void SerialTab::set_mode_label(const QString& text, const char* colour) {
-    set_coloured(card_usage_status, text, colour);
+void SerialTab::show_card_usage_mode(const QString& mode) {
+    if (mode == kClassificationMode) {
+        set_coloured(card_usage_status, QStringLiteral("Режим: Класиране"), "green");
+    } else if (mode == kCheckinMode) {
+        set_coloured(card_usage_status, QStringLiteral("Режим: Чекване"), "green");
+    } else {
+        set_coloured(card_usage_status, QStringLiteral("Режим: Регистрация"), "blue");
+    }
+}
+
+void SerialTab::use_mode(const QString& mode) {
+    app.card_usage_mode = mode;
+    show_card_usage_mode(mode);
 }
 
 void SerialTab::set_registration_mode() {
-    app.card_usage_mode = QStringLiteral("registration");
-    set_mode_label(QStringLiteral("Режим: Регистрация"), "blue");
+    use_mode(kRegistrationMode);
     log_status(QStringLiteral("Режимът е променен на: Регистрация"));
 }
 
 void SerialTab::set_checkin_mode() {
-    app.card_usage_mode = QStringLiteral("checkin");
-    set_mode_label(QStringLiteral("Режим: Чекване"), "green");
+    use_mode(kCheckinMode);
     log_status(QStringLiteral("Режимът е променен на: Чекване"));
 }
 
@@ -315,8 +328,7 @@ void SerialTab::use_for_registration() {
                             QStringLiteral("Все още няма прочетена карта"));
         return;
     }
-    app.card_usage_mode = QStringLiteral("registration");
-    set_mode_label(QStringLiteral("Режим: Регистрация"), "blue");
+    use_mode(kRegistrationMode);
     app.notebook->setCurrentIndex(AppInterface::RegistrationPageIndex);
     AppInterface* owner = &app;
     app.deferred.call_later(app.registration_tab, 100, [owner] {
@@ -332,8 +344,7 @@ void SerialTab::use_for_classification() {
                             QStringLiteral("Все още няма прочетена карта"));
         return;
     }
-    app.card_usage_mode = QStringLiteral("classification");
-    set_mode_label(QStringLiteral("Режим: Класиране"), "green");
+    use_mode(kClassificationMode);
     app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
     log_status(QStringLiteral("Карта %1 се използва за класиране").arg(uid));
     AppInterface* owner = &app;
@@ -352,14 +363,16 @@ bool SerialTab::write_card_text(const QString& card_uid) {
     write(QStringLiteral("Време: %1").arg(now_text("HH:mm:ss")));
     write(QStringLiteral("Дата: %1").arg(now_text("dd.MM.yyyy")));
     write(QString());
-    // A failed lookup is not an unregistered card: the error takes the card's place.
-    const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
-    if (!found) {
-        const QString text =
-            QStringLiteral("Грешка при показване на информация: %1").arg(found.error);
+    // A failed read is no answer: its error takes the place of what it would have shown.
+    auto write_failure = [&write](const QString& error) {
+        const QString text = QStringLiteral("Грешка при показване на информация: %1").arg(error);
         Console::print(text);
         write(text);
         return false;
+    };
+    const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+    if (!found) {
+        return write_failure(found.error);
     }
     const std::optional<DbRow>& user = found.value;
     if (!user) {
@@ -382,7 +395,11 @@ bool SerialTab::write_card_text(const QString& card_uid) {
     write(QStringLiteral("Възрастова група: %1")
               .arg(control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group)));
     write(QString());
-    write(QStringLiteral("Общо чеквания: %1").arg(app.db.get_checkins_by_card(card_uid).size()));
+    const ReadResult<std::int64_t> checkins = app.db.count_checkins_by_card(card_uid);
+    if (!checkins) {
+        return write_failure(checkins.error);
+    }
+    write(QStringLiteral("Общо чеквания: %1").arg(checkins.value));
     return true;
 }
 
@@ -393,8 +410,8 @@ void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
             log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при показване на информация: %1")
-                           .arg(QString::fromUtf8(error.what())));
+        Console::print(
+            QStringLiteral("Грешка при показване на информация: %1").arg(error_text(error)));
     }
 }
 

@@ -35,6 +35,7 @@ public:
     void display_card_in_ui(const QString& card_uid, const QString& message) override;
     void log_status(const QString& message) override;
     void show_connection_state() override;
+    void show_card_usage_mode(const QString& mode) override;
 
     AppInterface& app;
 
@@ -56,8 +57,9 @@ private:
     QWidget* create_log_group();
     QPushButton* add_button(const QString& text, const char* name, void (SerialTab::*action)());
     void show_disconnected();
-    void set_mode_label(const QString& text, const char* colour);
-    // False when the card's participant could not be read (the text then says so).
+    // Sets the card usage mode and shows it.
+    void use_mode(const QString& mode);
+    // False when the card's participant or its check-ins could not be read (the text then says so).
     bool write_card_text(const QString& card_uid);
     QString now_text(const char* format) const;
 };

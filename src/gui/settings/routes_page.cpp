@@ -1,6 +1,7 @@
 #include "gui/settings/routes_page.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "classification/route_rules.h"
 #include "config.h"
 #include "database/db_manager.h"
@@ -214,8 +215,8 @@ void RoutesPage::load_route_settings_for_edit() {
             show_route_proposal();
         }
     } catch (const std::exception& failure) {
-        Console::print(QStringLiteral("Грешка при зареждане на настройки: %1")
-                           .arg(QString::fromUtf8(failure.what())));
+        Console::print(
+            QStringLiteral("Грешка при зареждане на настройки: %1").arg(error_text(failure)));
     }
 }
 

@@ -8,8 +8,6 @@
 
 namespace tarvik {
 
-namespace {} // namespace
-
 SettingsSection::SettingsSection(QWidget* parent, AppInterface& app_, const char* name)
     : QWidget(parent), app(app_) {
     setObjectName(QString::fromLatin1(name));

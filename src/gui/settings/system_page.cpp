@@ -1,6 +1,7 @@
 #include "gui/settings/system_page.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/system_info.h"
 #include "gui/common/app_interface.h"
@@ -176,8 +177,8 @@ void SystemPage::backup_database() {
         information(QStringLiteral("Резервно копие създадено: %1")
                         .arg(QDir::toNativeSeparators(path_to_qstring(archive))));
     } catch (const std::exception& failure) {
-        error(QStringLiteral("Грешка при създаване на резервно копие: %1")
-                  .arg(QString::fromUtf8(failure.what())));
+        error(
+            QStringLiteral("Грешка при създаване на резервно копие: %1").arg(error_text(failure)));
     }
 }
 
@@ -229,8 +230,8 @@ void SystemPage::show_system_info() {
         facts.stats = app.db.get_database_stats();
     } catch (const std::exception& failure) {
         // The counts show as missing; the rest of the box still helps.
-        Console::print(QStringLiteral("Грешка при получаване на статистика: %1")
-                           .arg(QString::fromUtf8(failure.what())));
+        Console::print(
+            QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(failure)));
     }
     app.prompts.information(this, QStringLiteral("Системна информация"), system_info_text(facts));
 }

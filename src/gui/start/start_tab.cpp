@@ -1,6 +1,7 @@
 #include "gui/start/start_tab.h"
 
 #include "base/console.h"
+#include "base/error_text.h"
 #include "config.h"
 #include "gui/common/app_interface.h"
 #include "gui/common/guarded.h"
@@ -202,8 +203,24 @@ void StartTab::close_edit_windows() {
 // --- the table -------------------------------------------------------------------------------
 
 void StartTab::refresh_start_groups() {
-    std::vector<StoredStartGroup> groups =
-        StoredStartGroup::from_list(app.db.get_all_start_groups());
+    refresh_groups_table(true);
+}
+
+void StartTab::refresh_groups_table(bool box_allowed) {
+    const ReadResult<DbRows> read = app.db.read_all_start_groups();
+    if (!read) {
+        // The lines shown stay: an unreadable store is no store without groups.
+        const QString text =
+            QStringLiteral("Грешка при обновяване на стартовите групи: %1").arg(read.error);
+        Console::print(text);
+        if (box_allowed && !refresh_failure_shown_) {
+            refresh_failure_shown_ = true;
+            app.prompts.error(box_parent(), kErrorTitle, text);
+        }
+        return;
+    }
+    refresh_failure_shown_ = false;
+    std::vector<StoredStartGroup> groups = StoredStartGroup::from_list(read.value);
     AgeGenderLabels labels(app.db);
     start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));
 }
@@ -226,30 +243,61 @@ StartTab::selected_group(const QString& nothing_selected_text) {
     return std::nullopt;
 }
 
-std::optional<StoredStartGroup> StartTab::read_group(std::int64_t id) {
-    const std::optional<DbRow> row = app.db.get_start_group(id);
+ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id) {
+    using Read = ReadResult<std::optional<StoredStartGroup>>;
+    const ReadResult<std::optional<DbRow>> row = app.db.read_start_group(id);
     if (!row) {
-        return std::nullopt;
+        return Read::failure(row.error);
     }
-    StoredStartGroup group = StoredStartGroup::from_group_row(id, *row);
+    if (!row.value) {
+        return Read::success(std::nullopt);
+    }
+    StoredStartGroup group = StoredStartGroup::from_group_row(id, *row.value);
     if (!group.readable) {
         Console::print(unreadable_group_line(group));
     }
-    return group;
+    return Read::success(std::move(group));
+}
+
+std::vector<StoredStartGroup> StartTab::read_all_groups() {
+    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    if (!groups) {
+        throw std::runtime_error(groups.error.toStdString());
+    }
+    return StoredStartGroup::from_list(groups.value);
+}
+
+DbRows StartTab::read_all_participants() {
+    ReadResult<DbRows> users = app.db.read_all_users();
+    if (!users) {
+        throw std::runtime_error(users.error.toStdString());
+    }
+    return std::move(users.value);
 }
 
 // --- the form --------------------------------------------------------------------------------
 
-QString StartTab::get_next_roman_number() {
+ReadResult<QString> StartTab::get_next_roman_number() {
+    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    if (!groups) {
+        return ReadResult<QString>::failure(groups.error);
+    }
     QStringList names;
-    for (const DbRow& group : app.db.get_all_start_groups()) {
+    for (const DbRow& group : groups.value) {
         names.append(group.value(QStringLiteral("group_name")).to_text());
     }
-    return next_roman_name(names);
+    return ReadResult<QString>::success(next_roman_name(names));
 }
 
 void StartTab::create_new_start() {
-    group_name_entry->setText(get_next_roman_number());
+    // Without the names taken no numeral is known to be free: the form stays as it is.
+    const ReadResult<QString> name = get_next_roman_number();
+    if (!name) {
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при нов старт: %1").arg(name.error));
+        return;
+    }
+    group_name_entry->setText(name.value);
     start_time_var->setCurrentText(Config::DEFAULT_START_INTERVAL);
     control_start_time_entry->setText(Config::DEFAULT_CONTROL_START_TIME);
 }
@@ -296,10 +344,10 @@ void StartTab::auto_grouping() {
             QStringLiteral("Създадени са %1 автоматични групи!").arg(result.groups_formed));
         refresh_start_groups();
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
-        refresh_start_groups();
+        refresh_groups_table(false);
     }
 }
 
@@ -312,8 +360,7 @@ void StartTab::manual_add_to_group() {
         return;
     }
     try {
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
+        const std::vector<StoredStartGroup> groups = read_all_groups();
         for (const StoredStartGroup& group : groups) {
             if (group.id == target->id && !group.readable) {
                 throw std::runtime_error(unreadable_text(group.group_name).toStdString());
@@ -321,7 +368,7 @@ void StartTab::manual_add_to_group() {
         }
         const auto holders = holders_of(groups, std::nullopt);
         std::vector<PickerChoice> choices;
-        for (const DbRow& user : app.db.get_all_users()) {
+        for (const DbRow& user : read_all_participants()) {
             PickerChoice choice{user, std::nullopt, {}};
             const auto held = holders.find(user.value(QStringLiteral("card_uid")).to_text());
             if (held != holders.end()) {
@@ -346,7 +393,7 @@ void StartTab::manual_add_to_group() {
         });
         keep_window(picker);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при ръчно добавяне: %1").arg(text));
     }
@@ -358,7 +405,13 @@ void StartTab::add_selected_participants(ParticipantPicker* picker, std::int64_t
         app.prompts.warning(picker, kWarningTitle, QStringLiteral("Моля, изберете участници!"));
         return;
     }
-    const std::optional<StoredStartGroup> target = read_group(target_id);
+    const ReadResult<std::optional<StoredStartGroup>> read = read_group(target_id);
+    if (!read) {
+        report_failure(app.prompts, picker,
+                       QStringLiteral("Грешка при ръчно добавяне: %1").arg(read.error));
+        return;
+    }
+    const std::optional<StoredStartGroup>& target = read.value;
     if (!target) {
         return;
     }
@@ -391,15 +444,23 @@ void StartTab::view_start_groups() {
     if (!selected) {
         return;
     }
-    const std::optional<StoredStartGroup> group = read_group(selected->id);
+    const ReadResult<std::optional<StoredStartGroup>> read = read_group(selected->id);
+    if (!read) {
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при преглед: %1").arg(read.error));
+        return;
+    }
+    const std::optional<StoredStartGroup>& group = read.value;
     if (!group) {
         return;
     }
     AgeGenderLabels labels(app.db);
+    // As the start lists show it: an unreadable group's count is not known, never 0.
+    const QString count =
+        group->readable ? QString::number(group->participants.size()) : QStringLiteral("?");
     QStringList lines = {QStringLiteral("Група №: %1").arg(group->group_name),
                          QStringLiteral("Стартово време: %1").arg(group->start_time),
-                         QStringLiteral("Брой участници: %1").arg(group->participants.size()),
-                         QString()};
+                         QStringLiteral("Брой участници: %1").arg(count), QString()};
     if (!group->readable) {
         lines.append(unreadable_participants_notice());
     }
@@ -437,7 +498,11 @@ void StartTab::edit_start_group() {
         return;
     }
     try {
-        const std::optional<StoredStartGroup> group = read_group(selected->id);
+        const ReadResult<std::optional<StoredStartGroup>> read = read_group(selected->id);
+        if (!read) {
+            throw std::runtime_error(read.error.toStdString());
+        }
+        const std::optional<StoredStartGroup>& group = read.value;
         if (!group) {
             return;
         }
@@ -466,7 +531,7 @@ void StartTab::edit_start_group() {
                 }));
         keep_window(window);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при редактиране: %1").arg(text));
     }
@@ -516,6 +581,10 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     }
     AgeGenderLabels labels(app.db);
     window->refresh_participants_tree(labels);
+    if (outcome.group_gone) {
+        app.prompts.warning(window, kWarningTitle, QStringLiteral("Групата вече не съществува."));
+        return;
+    }
     app.prompts.information(window, kSuccessTitle, QStringLiteral("Участникът е изтрит успешно!"));
 }
 
@@ -524,11 +593,9 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
         if (!window->readable) {
             throw std::runtime_error(unreadable_text(window->name_entry->text()).toStdString());
         }
-        const std::vector<StoredStartGroup> groups =
-            StoredStartGroup::from_list(app.db.get_all_start_groups());
-        const auto holders = holders_of(groups, window->group_id);
+        const auto holders = holders_of(read_all_groups(), window->group_id);
         std::vector<PickerChoice> choices;
-        for (const DbRow& user : app.db.get_all_users()) {
+        for (const DbRow& user : read_all_participants()) {
             const QString card = user.value(QStringLiteral("card_uid")).to_text();
             if (holds_card(window->working, card)) {
                 continue;
@@ -556,7 +623,7 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
         });
         keep_window(picker);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, window, QStringLiteral("Грешка при добавяне: %1").arg(text));
     }
 }
@@ -567,7 +634,13 @@ void StartTab::add_selected_participant(ParticipantPicker* picker, GroupEditWind
         app.prompts.warning(picker, kWarningTitle, QStringLiteral("Моля, изберете участник!"));
         return;
     }
-    const std::optional<StoredStartGroup> group = read_group(window->group_id);
+    const ReadResult<std::optional<StoredStartGroup>> read = read_group(window->group_id);
+    if (!read) {
+        report_failure(app.prompts, picker,
+                       QStringLiteral("Грешка при добавяне: %1").arg(read.error));
+        return;
+    }
+    const std::optional<StoredStartGroup>& group = read.value;
     if (!group) {
         return;
     }
@@ -604,13 +677,18 @@ void StartTab::save_group_changes(GroupEditWindow* window) {
                             QStringLiteral("Моля, попълнете всички полета!"));
         return;
     }
-    const std::optional<DbRow> stored = app.db.get_start_group(window->group_id);
+    const ReadResult<std::optional<DbRow>> stored = app.db.read_start_group(window->group_id);
     if (!stored) {
+        report_failure(app.prompts, window,
+                       QStringLiteral("Грешка при редактиране: %1").arg(stored.error));
+        return;
+    }
+    if (!stored.value) {
         return;
     }
     // The stored array goes back as it is, whether or not it can be read.
     const WriteResult written = app.db.update_start_group(window->group_id, name, start_time,
-                                                          control, (*stored)[3].to_text());
+                                                          control, (*stored.value)[3].to_text());
     if (!written.ok) {
         app.prompts.error(window, kErrorTitle,
                           QStringLiteral("Грешка при редактиране: %1").arg(written.error));
@@ -648,15 +726,6 @@ void StartTab::delete_start_group() {
 
 // --- start lists -----------------------------------------------------------------------------
 
-std::vector<StoredStartGroup> StartTab::read_groups_for_list() {
-    // A failed read is never written as a list without groups.
-    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
-    if (!groups) {
-        throw std::runtime_error(groups.error.toStdString());
-    }
-    return StoredStartGroup::from_list(groups.value);
-}
-
 void StartTab::export_start_groups_txt() {
     const std::optional<std::filesystem::path> chosen = app.prompts.save_file(
         box_parent(), QStringLiteral("Експорт в TXT"), app.config.TXT_EXPORTS_DIR,
@@ -669,7 +738,7 @@ void StartTab::export_start_groups_txt() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups = read_groups_for_list();
+        const std::vector<StoredStartGroup> groups = read_all_groups();
         AgeGenderLabels labels(app.db);
         const QString text =
             StartList::text(groups, labels, FileUtils::get_formatted_datetime(app.clock()),
@@ -677,7 +746,7 @@ void StartTab::export_start_groups_txt() {
         FileUtils::save_text_file(app.config, text, path_to_qstring(chosen->filename()),
                                   chosen->parent_path());
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при експорт: %1").arg(text));
         return;
@@ -699,12 +768,12 @@ void StartTab::export_start_groups_pdf() {
     }
     const QString path = path_to_qstring(*chosen);
     try {
-        const std::vector<StoredStartGroup> groups = read_groups_for_list();
+        const std::vector<StoredStartGroup> groups = read_all_groups();
         AgeGenderLabels labels(app.db);
         PDFUtils::export_start_groups_pdf(*chosen, StartList::pdf_groups(groups, labels),
                                           app.additional_info_var.get().trimmed());
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при експорт в PDF: %1").arg(text));
         return;

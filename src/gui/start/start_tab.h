@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/read_result.h"
 #include "gui/common/start_page.h"
 #include "start_groups/stored_start_group.h"
 #include "utils/time_utils.h"
@@ -34,7 +35,8 @@ public:
     void refresh_start_groups() override;
     void close_edit_windows() override;
 
-    QString get_next_roman_number();
+    // The first free numeral, or the store's error when the groups cannot be read.
+    ReadResult<QString> get_next_roman_number();
     void create_new_start();
     void save_start_group();
     void auto_grouping();
@@ -78,14 +80,22 @@ private:
                             void (StartTab::*action)());
     // The topmost selected line that carries a group id; the warnings when there is none.
     std::optional<SelectedGroup> selected_group(const QString& nothing_selected_text);
-    // The group as stored now, or nothing when it is gone or cannot be read.
-    std::optional<StoredStartGroup> read_group(std::int64_t id);
-    // Every stored group for a start list; throws with the store's error when the read fails.
-    std::vector<StoredStartGroup> read_groups_for_list();
+    // The group as stored now, nothing when it is gone, or the store's error.
+    ReadResult<std::optional<StoredStartGroup>> read_group(std::int64_t id);
+    // Every stored group, or every participant; each throws with the store's error when its
+    // read fails, so no failed read is taken for an empty table.
+    std::vector<StoredStartGroup> read_all_groups();
+    DbRows read_all_participants();
+    // Reloads the groups table. A failed read keeps the lines shown, prints its line each time
+    // and shows one error box per run of failures (the first after a read that worked), none
+    // when `box_allowed` is false because the action has shown its own failure already.
+    void refresh_groups_table(bool box_allowed);
     void keep_window(QWidget* window);
     QWidget* box_parent() const;
 
     QList<QPointer<QWidget>> windows_;
+    // The groups table's last refresh failed and its box was shown.
+    bool refresh_failure_shown_ = false;
 };
 
 } // namespace tarvik
