@@ -45,15 +45,15 @@ struct ParticipantRow {
 class ParticipantModel : public RowTableModel<ParticipantRow> {
 public:
     ParticipantModel()
-        : RowTableModel<ParticipantRow>({{QStringLiteral("ID"), 40},
-                                         {QStringLiteral("Карта UID"), 100},
-                                         {QStringLiteral("Име"), 100},
-                                         {QStringLiteral("Фамилия"), 100},
-                                         {QStringLiteral("Пол"), 60},
-                                         {QStringLiteral("Група"), 60},
-                                         {QStringLiteral("Населено място"), 120},
-                                         {QStringLiteral("Номер"), 60},
-                                         {QStringLiteral("Регистрация"), 120}}) {}
+        : RowTableModel<ParticipantRow>({ColumnSpec::whole(QStringLiteral("ID"), 40),
+                                         ColumnSpec::whole(QStringLiteral("Карта UID"), 100),
+                                         ColumnSpec::text(QStringLiteral("Име"), 100),
+                                         ColumnSpec::text(QStringLiteral("Фамилия"), 100),
+                                         ColumnSpec::whole(QStringLiteral("Пол"), 60),
+                                         ColumnSpec::whole(QStringLiteral("Група"), 60),
+                                         ColumnSpec::text(QStringLiteral("Населено място"), 120),
+                                         ColumnSpec::whole(QStringLiteral("Номер"), 60),
+                                         ColumnSpec::whole(QStringLiteral("Регистрация"), 120)}) {}
 
 protected:
     QString cell_of(const ParticipantRow& row, int column) const override {

@@ -51,10 +51,6 @@ int digits_at(const QString& text, qsizetype from, int count) {
     return number;
 }
 
-QString two(int number) {
-    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString normalised_card_uid(const QString& text) {
@@ -187,10 +183,22 @@ QString stored_time_text(const DbValue& stored, bool with_seconds) {
         minute > 59 || second < 0 || second > 61) {
         return text;
     }
-    QString shown = two(day) + QLatin1Char('.') + two(month) + QLatin1Char('.') + text.mid(0, 4) +
-                    QLatin1Char(' ') + two(hour) + QLatin1Char(':') + two(minute);
+    // The shown fields are the stored digits themselves, rearranged; built in one buffer, since
+    // a table of ten thousand participants shows (and measures) one a row.
+    const QStringView stored_text(text);
+    QString shown;
+    shown.reserve(19);
+    shown.append(stored_text.mid(8, 2))
+        .append(QLatin1Char('.'))
+        .append(stored_text.mid(5, 2))
+        .append(QLatin1Char('.'))
+        .append(stored_text.first(4))
+        .append(QLatin1Char(' '))
+        .append(stored_text.mid(11, 2))
+        .append(QLatin1Char(':'))
+        .append(stored_text.mid(14, 2));
     if (with_seconds) {
-        shown += QLatin1Char(':') + two(second);
+        shown.append(QLatin1Char(':')).append(stored_text.mid(17, 2));
     }
     return shown;
 }

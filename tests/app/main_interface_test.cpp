@@ -195,7 +195,7 @@ TEST_F(MainInterfaceTest, TableSizeRowStepsWithinItsLimitsAndSaves) {
 // A one-column model, enough for a view to have rows.
 class CountingModel : public RowTableModel<int> {
 public:
-    CountingModel() : RowTableModel<int>({{QStringLiteral("Ред"), 80}}) {}
+    CountingModel() : RowTableModel<int>({ColumnSpec::whole(QStringLiteral("Ред"), 80)}) {}
 
 protected:
     QString cell_of(const int& row, int) const override { return QString::number(row); }

@@ -4,26 +4,32 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "classification_fixture.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "gui/common/column_fit.h"
 #include "gui/common/registration_page.h"
+#include "gui/common/table_model.h"
+#include "gui/common/table_splitter.h"
 #include "gui/common/table_view.h"
 #include "prompts_script.h"
+#include "sample_event.h"
 #include "start_groups/start_group_participant.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,23 +39,31 @@ namespace {
 
 using test::ScriptedPrompts;
 
+// A window size on a screen; an empty size is the window maximised.
 struct FitCase {
     QSize screen;
     QSize window;
+
+    bool maximised() const { return window.isEmpty(); }
+    QSize expected_window() const { return maximised() ? screen : window; }
 };
 
 void PrintTo(const FitCase& c, std::ostream* out) {
-    *out << c.window.width() << "x" << c.window.height() << " on a " << c.screen.width() << "x"
-         << c.screen.height() << " screen";
+    if (c.maximised()) {
+        *out << "maximised";
+    } else {
+        *out << c.window.width() << "x" << c.window.height();
+    }
+    *out << " on a " << c.screen.width() << "x" << c.screen.height() << " screen";
 }
 
 std::string case_name(const ::testing::TestParamInfo<FitCase>& info) {
     const FitCase& c = info.param;
-    return QStringLiteral("on%1x%2_at%3x%4")
-        .arg(c.screen.width())
-        .arg(c.screen.height())
-        .arg(c.window.width())
-        .arg(c.window.height())
+    const QString screen = QStringLiteral("on%1x%2_").arg(c.screen.width()).arg(c.screen.height());
+    if (c.maximised()) {
+        return (screen + QStringLiteral("maximised")).toStdString();
+    }
+    return (screen + QStringLiteral("at%1x%2").arg(c.window.width()).arg(c.window.height()))
         .toStdString();
 }
 
@@ -80,26 +94,22 @@ void store_participant(DatabaseManager& db, int number, const QString& name, con
     ASSERT_TRUE(db.add_user(user).ok);
 }
 
-// An event with enough rows to fill every table and the long texts that used to push columns
-// and controls out of sight: a 61-character name, a 300-character settlement and a route of 741
-// characters.
+// The sample event of 300 participants with every status, and the long texts that used to push
+// columns and controls out of sight: a 61-character name and a 300-character settlement in a
+// group of their own, and a route of 741 characters.
 void store_event(DatabaseManager& db) {
-    test::ClassificationFixture::event().store_in(db);
-    for (int number = 0; number < 40; ++number) {
-        store_participant(db, number, QStringLiteral("Иван"), QStringLiteral("Петров"),
-                          QStringLiteral("Троян"));
-    }
-    store_participant(db, 40, kLongName, kLongFamily, QStringLiteral("Ловеч"));
-    store_participant(db, 41, QStringLiteral("Петя"), QStringLiteral("Стоева"), kLongSettlement);
+    ASSERT_TRUE(test::fill_sample_event(db, 300));
+    store_participant(db, 1000, kLongName, kLongFamily, QStringLiteral("Ловеч"));
+    store_participant(db, 1001, QStringLiteral("Петя"), QStringLiteral("Стоева"), kLongSettlement);
     ASSERT_TRUE(db.add_settlement(kLongSettlement).ok);
     ASSERT_TRUE(db.save_route_setting(1, QStringLiteral("Мъж"), 0, kLongRoute,
                                       QStringLiteral("13,1,2,3,4,5,14,6,7,8,9,10,15"), QString())
                     .ok);
     StartGroupEntries entries;
-    for (const DbRow& user : db.get_all_users()) {
-        entries.push_back(StartGroupParticipant::from_user(user));
+    for (const QString& card : {QStringLiteral("F1001000"), QStringLiteral("F1001001")}) {
+        entries.push_back(StartGroupParticipant::from_user(db.get_user_by_card(card).value()));
     }
-    ASSERT_TRUE(db.add_start_group(QStringLiteral("I"), QStringLiteral("09:00:00"),
+    ASSERT_TRUE(db.add_start_group(QStringLiteral("XI"), QStringLiteral("10:00:00"),
                                    QStringLiteral("09:00"), participants_to_json(entries))
                     .ok);
 }
@@ -181,9 +191,106 @@ bool is_page_content(const QWidget* widget) {
 }
 
 const QString kCheckinsPanel = QStringLiteral("📋 Чеквания за избрана карта");
+const QString kTeamTable = QStringLiteral("Отборна статистика");
 
-// What a header takes beside its text: its margins and room for a sort indicator.
-constexpr int kHeaderMargins = 18;
+// Headers of the columns whose cells are places, start numbers, times, counts, ids, dates,
+// age/gender labels or statuses: none of those cells may be cut. The team table's devices are a
+// count; the results table's are a list.
+const QSet<QString> kWholeHeaders = {QStringLiteral("ID"),
+                                     QStringLiteral("Място"),
+                                     QStringLiteral("Ст.№"),
+                                     QStringLiteral("Време"),
+                                     QStringLiteral("Възр/Пол"),
+                                     QStringLiteral("Статус"),
+                                     QStringLiteral("№"),
+                                     QStringLiteral("Стартов №"),
+                                     QStringLiteral("Стартов номер"),
+                                     QStringLiteral("Старт време"),
+                                     QStringLiteral("Възраст/Пол"),
+                                     QStringLiteral("Създадена"),
+                                     QStringLiteral("Класирани"),
+                                     QStringLiteral("Общо време"),
+                                     QStringLiteral("Средно време"),
+                                     QStringLiteral("Дата"),
+                                     QStringLiteral("Дата/час"),
+                                     QStringLiteral("Контролно време (мин)")};
+// The widest status read whole; a longer one (a list of missing devices) may be cut.
+const QString kWidestWholeStatus = QStringLiteral("Извън контролно време (+00:00:00)");
+
+QString header_of(const TableView* table, int column) {
+    return table->model()->headerData(column, Qt::Horizontal).toString();
+}
+
+bool is_whole_column(const TableView* table, int column) {
+    const QString header = header_of(table, column);
+    return kWholeHeaders.contains(header) ||
+           (table->accessibleName() == kTeamTable && header == QStringLiteral("Устройства"));
+}
+
+// Whether the cell's text is wider than its column (the view elides it).
+bool is_cut(const TableView* table, int row, int column) {
+    return !table->cell_tool_tip(table->model()->index(row, column)).isEmpty();
+}
+
+int widest_cell(const TableView* table, int column) {
+    int widest = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        widest = std::max(widest, table->fontMetrics().horizontalAdvance(
+                                      table->model()->index(row, column).data().toString()));
+    }
+    return widest;
+}
+
+bool scrolls_sideways(const TableView* table) {
+    return table->horizontalScrollBar()->maximum() > 0;
+}
+
+int columns_width(const TableView* table) {
+    int width = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        width += table->columnWidth(column);
+    }
+    return width;
+}
+
+// The rule of every table: no number, time or status is cut; a cut text keeps about twelve
+// characters (eight for a team) unless the table scrolls; width the table leaves empty is only
+// left where no cell is cut; and a table that does not scroll shows every column.
+void expect_table_follows_the_column_rule(const TableView* table) {
+    const QAbstractItemModel* model = table->model();
+    const int least_letters = table->accessibleName() == kTeamTable ? 7 : 10;
+    const int least_text =
+        table->fontMetrics().horizontalAdvance(QString(least_letters, QChar(0x043E)));
+    const int status_limit = table->fontMetrics().horizontalAdvance(kWidestWholeStatus);
+    bool any_cut = false;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const bool whole = is_whole_column(table, column);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (!is_cut(table, row, column)) {
+                continue;
+            }
+            any_cut = true;
+            const QString text = model->index(row, column).data().toString();
+            if (whole && table->fontMetrics().horizontalAdvance(text) <= status_limit) {
+                ADD_FAILURE() << described(table) << " cuts "
+                              << header_of(table, column).toStdString() << " of row " << row << ": "
+                              << text.toStdString();
+            }
+        }
+        if (!whole && !scrolls_sideways(table) &&
+            widest_cell(table, column) > table->columnWidth(column)) {
+            EXPECT_GE(table->columnWidth(column), least_text)
+                << described(table) << " " << header_of(table, column).toStdString();
+        }
+    }
+    if (any_cut) {
+        EXPECT_GE(columns_width(table), table->viewport()->width())
+            << described(table) << " leaves width empty beside a cut cell";
+    }
+    if (!scrolls_sideways(table)) {
+        EXPECT_LE(columns_width(table), table->viewport()->width()) << described(table);
+    }
+}
 
 class ScreenFitTest : public ::testing::TestWithParam<FitCase> {
 protected:
@@ -199,7 +306,7 @@ protected:
 
     // Starts the program with the event stored and a classification run, sizes its window as
     // the case says and runs the check.
-    void run_at_case_size(const std::function<void(RFIDMainInterface&)>& check) {
+    void run_at_case_size(const std::function<void(RFIDMainInterface&, MainWindow&)>& check) {
         const QSize screen = QGuiApplication::primaryScreen()->size();
         ASSERT_EQ(screen, GetParam().screen)
             << "run with QT_QPA_PLATFORM=offscreen:configfile= naming a screen of that size";
@@ -210,14 +317,21 @@ protected:
             app.refresh_all_data();
             app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
             app.notebook->currentWidget()->findChild<QPushButton*>("run_button")->click();
-            window.resize(GetParam().window);
+            if (GetParam().maximised()) {
+                window.showMaximized();
+            } else {
+                window.resize(GetParam().window);
+            }
             test::pump_events(std::chrono::milliseconds(100));
-            EXPECT_EQ(window.size(), GetParam().window);
-            check(app);
+            EXPECT_EQ(window.size(), GetParam().expected_window());
+            check(app, window);
             window.close();
         };
         EXPECT_EQ(run_application(options), 0);
         EXPECT_TRUE(ran);
+    }
+    void run_at_case_size(const std::function<void(RFIDMainInterface&)>& check) {
+        run_at_case_size([&](RFIDMainInterface& app, MainWindow&) { check(app); });
     }
 
     test::TempFolder folder;
@@ -290,9 +404,10 @@ TEST_P(ScreenFitTest, TablesFillTheHeightTheirFramesAreGiven) {
     });
 }
 
-TEST_P(ScreenFitTest, LongTextsLeaveEveryHeaderAndButtonInSight) {
+TEST_P(ScreenFitTest, LongTextsLeaveButtonsInSightAndNoTableCutsANumberTimeOrStatus) {
     run_at_case_size([](RFIDMainInterface& app) {
-        for_each_page(app, [](QWidget* page) {
+        int tables = 0;
+        for_each_page(app, [&](QWidget* page) {
             for (QScrollArea* scroll : shown<QScrollArea>(page)) {
                 EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << described(scroll);
                 const int width = scroll->viewport()->width();
@@ -304,37 +419,147 @@ TEST_P(ScreenFitTest, LongTextsLeaveEveryHeaderAndButtonInSight) {
                 }
             }
             for (TableView* table : shown<TableView>(page)) {
-                const QHeaderView* header = table->horizontalHeader();
-                const QFontMetrics metrics(header->font());
-                EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << described(table);
-                int headers_width = 0;
-                for (int column = 0; column < header->count(); ++column) {
-                    const QString text =
-                        table->model()->headerData(column, Qt::Horizontal).toString();
-                    headers_width += metrics.horizontalAdvance(text) + kHeaderMargins;
-                    EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
-                              table->viewport()->width())
-                        << described(table) << " " << text.toStdString();
-                }
-                // Headers are whole wherever the view has room for all of them.
-                if (headers_width > table->viewport()->width()) {
-                    continue;
-                }
-                for (int column = 0; column < header->count(); ++column) {
-                    const QString text =
-                        table->model()->headerData(column, Qt::Horizontal).toString();
-                    EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(text))
-                        << described(table) << " " << text.toStdString();
-                }
+                ++tables;
+                expect_table_follows_the_column_rule(table);
             }
         });
+        EXPECT_GE(tables, 8);
+    });
+}
+
+// Whether the table's text columns give way: it scrolls sideways, or a text column is narrower
+// than both its widest cell and its given width.
+bool texts_give_way(const TableView* table) {
+    if (scrolls_sideways(table)) {
+        return true;
+    }
+    const auto* model = qobject_cast<const TableModel*>(table->model());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int given = model->columns()[static_cast<std::size_t>(column)].width;
+        if (!is_whole_column(table, column) &&
+            table->columnWidth(column) < std::min(widest_cell(table, column), given)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
+    run_at_case_size([](RFIDMainInterface& app) {
+        app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        QWidget* page = app.notebook->currentWidget();
+        const auto* results = page->findChild<TableView*>(QStringLiteral("class_tree"));
+        const auto* team = page->findChild<TableView*>(QStringLiteral("team_stats_tree"));
+        ASSERT_GT(results->model()->rowCount(), 300);
+        ASSERT_GT(team->model()->rowCount(), 5);
+        if (!texts_give_way(results)) {
+            // Only a wide screen has room for the results' texts.
+            EXPECT_GT(GetParam().expected_window().width(), 1366);
+            return;
+        }
+        // The team table then keeps its numbers and times whole and about eight characters of a
+        // team's name, no more: its headers are cut first. The room of a vertical scroll bar it
+        // does not show goes to its headers; a pixel of rounding a column.
+        const QScrollBar* bar = team->verticalScrollBar();
+        int needed = bar->isVisible() ? 0 : bar->sizeHint().width();
+        const int eight_letters = team->fontMetrics().horizontalAdvance(QString(9, QChar(0x043E)));
+        for (int column = 0; column < team->model()->columnCount(); ++column) {
+            needed += is_whole_column(team, column)
+                          ? std::max(widest_cell(team, column) + kCellPadding, 30) + 1
+                          : eight_letters + kCellPadding;
+        }
+        EXPECT_LE(columns_width(team), needed);
+        EXPECT_FALSE(scrolls_sideways(team));
+    });
+}
+
+// Drags the divider of the splitter by `pixels`, as the operator's mouse does.
+void drag_divider(QSplitter* splitter, int pixels) {
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(pixels, 0);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+double first_share(const QSplitter* splitter) {
+    const QList<int> sizes = splitter->sizes();
+    return static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
+}
+
+TEST_P(ScreenFitTest, TheDividerKeepsItsShareThroughARunARefreshAndAResize) {
+    run_at_case_size([this](RFIDMainInterface& app, MainWindow& window) {
+        app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        QWidget* page = app.notebook->currentWidget();
+        auto* splitter = page->findChild<TableSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        const int before = splitter->sizes()[0];
+        drag_divider(splitter, -120);
+        ASSERT_NEAR(splitter->sizes()[0], before - 120, 1);
+        const double share = first_share(splitter);
+        // One pixel of rounding either way.
+        const double pixel = 1.0 / splitter->width();
+
+        page->findChild<QPushButton*>(QStringLiteral("run_button"))->click();
+        test::pump_events(std::chrono::milliseconds(50));
+        EXPECT_NEAR(first_share(splitter), share, pixel) << "after a run";
+        page->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        test::pump_events(std::chrono::milliseconds(50));
+        EXPECT_NEAR(first_share(splitter), share, pixel) << "after a refresh";
+
+        const QSize other =
+            GetParam().maximised() ? window.minimumSize() : window.size() + QSize(60, 40);
+        window.showNormal();
+        window.resize(other);
+        test::pump_events(std::chrono::milliseconds(100));
+        ASSERT_EQ(window.size(), other);
+        EXPECT_NEAR(first_share(splitter), share, 1.0 / splitter->width()) << "after a resize";
+        // Another page and back again.
+        app.notebook->setCurrentIndex(AppInterface::StartPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        EXPECT_NEAR(first_share(splitter), share, 1.0 / splitter->width()) << "after a page change";
+    });
+}
+
+TEST_P(ScreenFitTest, TheGroupEditWindowFollowsTheColumnRule) {
+    run_at_case_size([](RFIDMainInterface& app) {
+        app.notebook->setCurrentIndex(AppInterface::StartPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        QWidget* page = app.notebook->currentWidget();
+        page->findChild<TableView*>(QStringLiteral("start_tree"))->selectRow(0);
+        page->findChild<QPushButton*>(QStringLiteral("edit_button"))->click();
+        test::pump_events(std::chrono::milliseconds(100));
+        QWidget* window = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() &&
+                widget->objectName() == QStringLiteral("group_edit_window")) {
+                window = widget;
+            }
+        }
+        ASSERT_NE(window, nullptr);
+        const auto* members = window->findChild<TableView*>(QStringLiteral("participants_tree"));
+        ASSERT_EQ(members->model()->rowCount(), 30);
+        expect_table_follows_the_column_rule(members);
+        window->close();
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitTest,
                          ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550)},
                                            FitCase{QSize(1366, 768), QSize(1000, 600)},
-                                           FitCase{QSize(1920, 1080), QSize(1600, 1000)}),
+                                           FitCase{QSize(1366, 768), QSize()},
+                                           FitCase{QSize(1920, 1080), QSize(1600, 1000)},
+                                           FitCase{QSize(1920, 1080), QSize()}),
                          case_name);
 
 } // namespace

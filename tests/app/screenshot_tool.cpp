@@ -1,9 +1,10 @@
 // Starts the program on a given base folder, saves a PNG of each notebook page (and each inner
 // page) at every window size the program must work at, and closes it:
 //   tarvik_screenshots [--sample] BASE_FOLDER OUTPUT_FOLDER
-// Pictures go to OUTPUT_FOLDER/WIDTHxHEIGHT/page-N.png and page-N-M.png. With --sample the store
-// is first filled with a sample event (participants, a few with long names and settlements, start
-// groups, check-ins) and a classification is run; the secondary windows (the operating manual, a
+// Pictures go to OUTPUT_FOLDER/WIDTHxHEIGHT/page-N.png and page-N-M.png (maximised-WIDTHxHEIGHT
+// for the window maximised on the screen). With --sample the store is first filled with the
+// sample event (300 participants, some with long names and settlements, start groups, check-ins
+// giving every status) and a classification is run; the secondary windows (the operating manual, a
 // group's edit, add and view windows, a time-detail window, the classification preview) are then
 // pictured in OUTPUT_FOLDER/windows/, each on its own and on the whole screen. scripts/screenshots
 // runs it under Xvfb with HOME in a temporary folder.
@@ -11,14 +12,11 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "base/card_info.h"
 #include "config.h"
-#include "database/db_manager.h"
-#include "database/models.h"
 #include "gui/common/prompts.h"
 #include "gui/common/table_view.h"
 #include "gui/screen_factory.h"
-#include "start_groups/start_group_participant.h"
+#include "sample_event.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,142 +94,6 @@ bool save_picture(const QPixmap& picture, const QString& file) {
     }
     std::printf("%s\n", qUtf8Printable(file));
     return true;
-}
-
-// --- the sample event ------------------------------------------------------------------------
-
-struct SampleParticipant {
-    const char* name;
-    const char* family;
-    const char* settlement;
-};
-
-// Among the ordinary entries, a few that test the screens: a 61-character name, a long family
-// name, and settlements far longer than any column.
-const SampleParticipant kSampleParticipants[] = {
-    {"Иван", "Петров", "Троян"},
-    {"Мария", "Георгиева", "Ловеч"},
-    {"Христо-Александър", "Попконстантинов-Светославов-Хаджиниколови", "Априлци"},
-    {"Елена", "Димитрова", "Тетевен"},
-    {"Георги", "Стоянов",
-     "Село Голямо Белово край язовир Белмекен, община Белово, област Пазарджик"},
-    {"Десислава", "Иванова-Шишманова", "Габрово"},
-    {"Николай", "Тодоров", "Троян"},
-    {"Радостина", "Петкова", "Горно Драглище над Разложката котловина"},
-    {"Стефан", "Колев", "Ловеч"},
-    {"Виктория", "Николова", "Априлци"},
-    {"Петър", "Христов", "Тетевен"},
-    {"Йоана", "Маринова", "Троян"},
-    {"Калоян", "Ангелов", "Габрово"},
-    {"Теодора", "Василева", "Ловеч"},
-    {"Борислав", "Митев",
-     "Село Голямо Белово край язовир Белмекен, община Белово, област Пазарджик"},
-    {"Гергана", "Симеонова", "Троян"},
-    {"Димитър", "Йорданов", "Априлци"},
-    {"Силвия", "Кирилова", "Тетевен"},
-    {"Александър", "Лазаров", "Габрово"},
-    {"Цветелина", "Борисова", "Троян"},
-    {"Мартин", "Ковачев", "Ловеч"},
-    {"Ралица", "Пенева", "Горно Драглище над Разложката котловина"},
-    {"Васил", "Драганов", "Троян"},
-    {"Надежда", "Танева", "Априлци"},
-};
-constexpr int kGroupSize = 8;
-// The devices every age group's default route asks for, in course order.
-const std::vector<std::int64_t> kCourse = {13, 1, 2, 3, 4, 14, 6, 7, 8, 9, 10, 15};
-// Seconds from 2025-01-01 00:00:00 (the readers' epoch) to the race day, 2025-06-14.
-constexpr std::int64_t kRaceDay = 164 * 86400;
-
-QString checkpoint_type_of(std::int64_t device) {
-    switch (device) {
-    case 13:
-        return QStringLiteral("S");
-    case 15:
-        return QStringLiteral("F");
-    case 14:
-        return QStringLiteral("I");
-    default:
-        return QStringLiteral("C");
-    }
-}
-
-bool add_checkin(DatabaseManager& db, const QString& card, std::int64_t device,
-                 std::int64_t seconds, bool with_device_time) {
-    CardInfo record;
-    record.card_id = card;
-    record.device_id = device;
-    record.time_seconds = seconds;
-    record.checkpoint_type = checkpoint_type_of(device);
-    if (with_device_time) {
-        record.unix_time = kRaceDay + seconds;
-    }
-    return db.save_checkin(card, device, seconds, record).ok;
-}
-
-// The course of participant `index` starting at `start` (seconds of the day): most run it whole
-// in 35 to 58 minutes; every eighth misses two devices, one runs past the control time, one never
-// reaches the finish.
-bool add_course(DatabaseManager& db, const QString& card, int index, std::int64_t start) {
-    const int kind = index % kGroupSize;
-    const std::int64_t minutes = kind == 6 ? 75 : 35 + index;
-    const bool with_device_time = index % 2 == 1;
-    bool ok = true;
-    for (std::size_t step = 0; step < kCourse.size(); ++step) {
-        const std::int64_t device = kCourse[step];
-        if ((kind == 5 && (device == 3 || device == 4)) || (kind == 7 && device == 15)) {
-            continue;
-        }
-        const std::int64_t at = start + minutes * 60 * static_cast<std::int64_t>(step) /
-                                            static_cast<std::int64_t>(kCourse.size() - 1);
-        ok = add_checkin(db, card, device, at, with_device_time) && ok;
-    }
-    return ok;
-}
-
-// Fills the store through its own operations: participants, three start groups of eight with
-// their start times, each participant's check-ins, and the long settlements in the list.
-bool fill_sample_event(DatabaseManager& db) {
-    bool ok = true;
-    QSet<QString> settlements;
-    const QStringList group_names = {QStringLiteral("I"), QStringLiteral("II"),
-                                     QStringLiteral("III")};
-    std::vector<StartGroupEntries> groups(static_cast<std::size_t>(group_names.size()));
-    int index = 0;
-    for (const SampleParticipant& sample : kSampleParticipants) {
-        User user(QStringLiteral("A1B2%1").arg(index + 1, 4, 10, QLatin1Char('0')),
-                  QString::fromUtf8(sample.name));
-        user.family = QString::fromUtf8(sample.family);
-        user.gender = index % 2 == 0 ? QStringLiteral("Мъж") : QStringLiteral("Жена");
-        user.age_group = index % 12 + 1;
-        user.settlement = QString::fromUtf8(sample.settlement);
-        if (index != 3) { // one participant without a start number
-            user.start_number = 100 + index;
-        }
-        ok = db.add_user(user).ok && ok;
-        settlements.insert(user.settlement);
-        const int group_number = index / kGroupSize;
-        if (const std::optional<DbRow> stored = db.get_user_by_card(user.card_uid)) {
-            groups[static_cast<std::size_t>(group_number)].push_back(
-                StartGroupParticipant::from_user(*stored));
-        }
-        const std::int64_t start = 9 * 3600 + group_number * 300 + (index % kGroupSize) * 20;
-        ok = add_course(db, user.card_uid, index, start) && ok;
-        ++index;
-    }
-    for (const DbRow& stored : db.get_all_settlements()) {
-        settlements.remove(stored.value(QStringLiteral("settlement_name")).to_text());
-    }
-    for (const QString& settlement : settlements) {
-        ok = db.add_settlement(settlement).ok && ok;
-    }
-    for (int number = 0; number < group_names.size(); ++number) {
-        const QString start_time = QStringLiteral("09:%1").arg(number * 5, 2, 10, QLatin1Char('0'));
-        ok = db.add_start_group(group_names[number], start_time, QStringLiteral("09:00"),
-                                participants_to_json(groups[static_cast<std::size_t>(number)]))
-                 .ok &&
-             ok;
-    }
-    return ok;
 }
 
 // --- pictures --------------------------------------------------------------------------------
@@ -340,8 +202,36 @@ bool picture_secondary_windows(RFIDMainInterface& app, const QString& folder) {
     return ok;
 }
 
-// The smallest window the program allows, the size it opens at, and a large desktop window.
-const QSize kWindowSizes[] = {{900, 550}, {1000, 600}, {1600, 1000}};
+// The smallest window the program allows, the size it opens at, the window maximised on the
+// screen, and a large desktop window.
+struct WindowSize {
+    QSize size;
+    bool maximised = false;
+};
+const WindowSize kWindowSizes[] = {{{900, 550}}, {{1000, 600}}, {{}, true}, {{1600, 1000}}};
+
+// Sizes the window as asked; without a window manager to maximise it, a maximised window takes
+// the screen's available area itself. Returns the folder name of the size.
+QString size_window(MainWindow& window, const WindowSize& wanted) {
+    if (!wanted.maximised) {
+        window.showNormal();
+        window.resize(wanted.size);
+        settle();
+        if (window.size() != wanted.size) {
+            std::fprintf(stderr, "the window takes %dx%d, not %dx%d\n", window.width(),
+                         window.height(), wanted.size.width(), wanted.size.height());
+        }
+        return QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+    }
+    window.showMaximized();
+    settle();
+    if (const QScreen* screen = window.screen();
+        screen != nullptr && window.frameGeometry() != screen->availableGeometry()) {
+        window.setGeometry(screen->availableGeometry());
+        settle();
+    }
+    return QStringLiteral("maximised-%1x%2").arg(window.width()).arg(window.height());
+}
 
 } // namespace
 } // namespace tarvik
@@ -366,7 +256,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     options.on_running = [&](tarvik::RFIDMainInterface& app, tarvik::MainWindow& window) {
         if (sample) {
-            ok = tarvik::fill_sample_event(app.db);
+            ok = tarvik::test::fill_sample_event(app.db);
             app.refresh_all_data();
             if (QPushButton* run = tarvik::button_on_page(
                     app, tarvik::AppInterface::ClassificationPageIndex, "run_button")) {
@@ -374,19 +264,12 @@ int main(int argc, char* argv[]) {
             }
             tarvik::settle();
         }
-        for (const QSize& size : tarvik::kWindowSizes) {
-            window.resize(size);
-            tarvik::settle();
-            if (window.size() != size) {
-                std::fprintf(stderr, "the window takes %dx%d, not %dx%d\n", window.width(),
-                             window.height(), size.width(), size.height());
-            }
-            const QString folder =
-                QStringLiteral("%1/%2x%3").arg(output).arg(size.width()).arg(size.height());
+        for (const tarvik::WindowSize& size : tarvik::kWindowSizes) {
+            const QString folder = output + QLatin1Char('/') + tarvik::size_window(window, size);
             QDir().mkpath(folder);
             ok = tarvik::picture_pages(app, window, folder) && ok;
         }
-        window.resize(tarvik::kWindowSizes[1]);
+        tarvik::size_window(window, tarvik::kWindowSizes[1]);
         tarvik::settle();
         if (sample) {
             ok = tarvik::picture_secondary_windows(app, output + QStringLiteral("/windows")) && ok;

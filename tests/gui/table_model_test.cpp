@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@ public:
     enum Column { Id, Card, Name, Settlement };
 
     ParticipantModel()
-        : RowTableModel<Participant>({{QStringLiteral("ID"), 50},
-                                      {QStringLiteral("Карта UID"), 120},
-                                      {QStringLiteral("Име"), 200},
-                                      {QStringLiteral("Населено място"), 150}}) {}
+        : RowTableModel<Participant>({ColumnSpec::whole(QStringLiteral("ID"), 50),
+                                      ColumnSpec::whole(QStringLiteral("Карта UID"), 120),
+                                      ColumnSpec::text(QStringLiteral("Име"), 200),
+                                      ColumnSpec::text(QStringLiteral("Населено място"), 150)}) {}
 
 protected:
     QString cell_of(const Participant& row, int column) const override {
@@ -138,52 +139,135 @@ TEST(TableView, TakesTheModelsWidthsRowsAndName) {
     EXPECT_EQ(view.columnWidth(ParticipantModel::Name), 200);
 }
 
+// Needs in pixels: the width given, the header's and the widest cell's, and the bound (the widest
+// cell a whole column keeps whole, the least width of a text column).
+ColumnNeed whole(int given, int header, int content, int up_to = 10000) {
+    return {ColumnKind::Whole, given, header, content, up_to};
+}
+ColumnNeed text(int given, int header, int content, int least = 96) {
+    return {ColumnKind::Text, given, header, content, least};
+}
+
 TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
     struct Case {
         const char* name;
-        std::vector<ColumnNeed> needs; // given, header, content
+        std::vector<ColumnNeed> needs;
         int available;
         bool fill;
         std::vector<int> widths;
     };
     const Case cases[] = {
-        {"short cells keep the given width", {{100, 40, 60}, {50, 30, 20}}, 1000, false, {100, 50}},
-        {"a longer cell widens its column", {{100, 40, 160}, {50, 30, 20}}, 1000, false, {160, 50}},
-        {"no column grows past twice its width", {{100, 40, 900}}, 1000, false, {200}},
-        {"a header wider than its column is whole", {{70, 90, 20}}, 1000, false, {90}},
-        {"spare width spreads when the view fills",
-         {{100, 40, 0}, {50, 30, 0}},
+        {"short cells keep the given width",
+         {text(100, 40, 60), whole(50, 30, 20)},
+         1000,
+         false,
+         {100, 50}},
+        {"a longer cell widens its column",
+         {text(100, 40, 160), whole(50, 30, 20)},
+         1000,
+         false,
+         {160, 50}},
+        {"a long text takes twice its width where there is no more room",
+         {text(100, 40, 900), text(100, 40, 60)},
+         300,
+         false,
+         {200, 100}},
+        {"spare width goes to a cut text as far as its cells need",
+         {text(100, 40, 900), text(100, 40, 60)},
+         1100,
+         false,
+         {900, 100}},
+        {"spare width goes to cut texts before it fills the view",
+         {text(100, 40, 900), text(100, 40, 60)},
+         1200,
+         true,
+         {1080, 120}},
+        {"spare width spreads over short columns when the view fills",
+         {text(100, 40, 0), text(50, 30, 0)},
          300,
          true,
          {200, 100}},
+        {"a header wider than its column is whole", {text(70, 90, 20)}, 1000, false, {90}},
+        {"a whole column takes its widest cell", {whole(50, 40, 230)}, 1000, false, {230}},
+        {"a status keeps its cells whole up to its limit",
+         {whole(140, 60, 400, 230)},
+         230,
+         false,
+         {230}},
+        {"a status beyond its limit takes spare width",
+         {whole(140, 60, 400, 230)},
+         1000,
+         false,
+         {400}},
         {"width the cells leave empty goes first",
-         {{100, 40, 60}, {100, 40, 180}},
+         {text(100, 40, 60), text(100, 40, 180)},
          240,
          false,
          {60, 180}},
         {"the widest widening gives way first",
-         {{100, 40, 200}, {100, 40, 120}},
+         {text(100, 40, 200), text(100, 40, 120)},
          300,
          false,
          {180, 120}},
-        {"given widths give way down to the headers",
-         {{100, 40, 0}, {100, 60, 0}},
-         120,
+        {"a cut status stays at its limit while texts give way",
+         {whole(140, 60, 400, 230), text(100, 40, 300)},
+         400,
          false,
-         {50, 70}},
-        {"headers give way only to a view too narrow for them",
-         {{100, 80, 0}, {100, 80, 0}},
+         {230, 170}},
+        {"whole cells stay whole while texts give way below their given widths",
+         {whole(50, 60, 70), text(200, 40, 400)},
+         200,
+         false,
+         {70, 130}},
+        {"texts give way down to their least, their headers eliding",
+         {text(100, 40, 300), text(100, 120, 300)},
+         200,
+         false,
+         {100, 100}},
+        {"headers of whole columns give way last, down to their cells",
+         {whole(50, 80, 40), text(100, 40, 300)},
+         150,
+         false,
+         {54, 96}},
+        {"an empty whole column keeps a little of its header",
+         {whole(50, 80, 0), whole(50, 80, 0)},
+         70,
+         false,
+         {35, 35}},
+        {"below the least the view scrolls with every header whole",
+         {whole(50, 80, 40), text(100, 40, 300)},
          100,
          false,
-         {50, 50}},
-        {"below the least widths the view scrolls",
-         {{100, 80, 0}, {100, 80, 0}},
-         20,
-         false,
-         {30, 30}},
+         {80, 96}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
+    }
+    const ColumnTotals totals = column_totals({whole(50, 80, 40), text(100, 40, 300)});
+    EXPECT_EQ(totals.least, 40 + 96);
+    EXPECT_EQ(totals.natural, 80 + 200);
+}
+
+TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
+    struct Case {
+        const char* name;
+        int available;
+        int first;
+    };
+    // The first part takes 600 pixels at the least and 1000 at its natural width; the second 200
+    // and 400.
+    const ColumnTotals first{600, 1000};
+    const ColumnTotals second{200, 400};
+    const Case cases[] = {
+        {"the first takes the spare room", 1600, 1200},
+        {"both at their natural widths", 1400, 1000},
+        {"the second gives way while the first keeps its natural width", 1300, 1000},
+        {"the second at its least, the first giving way", 1000, 800},
+        {"the first below its least (it scrolls)", 700, 500},
+        {"no room at all", 100, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(leading_part_width(first, second, c.available), c.first) << c.name;
     }
 }
 
@@ -203,20 +287,41 @@ TEST(TableView, LongCellsElideWithTheirWholeTextUnderThePointer) {
     model.set_rows(participants(3));
     EXPECT_EQ(view.columnWidth(ParticipantModel::Settlement), 150);
 
-    // A view narrower than its headers keeps every column in sight and cuts the headers.
+    // A view too narrow for the least of its columns scrolls sideways instead of cutting a
+    // number; the settlement's header, which gave way with its text, shows whole under the
+    // pointer.
     view.resize(200, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    int total = 0;
-    for (int column = 0; column < model.columnCount(); ++column) {
-        total += view.columnWidth(column);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        EXPECT_EQ(view.cell_tool_tip(model.index(row, ParticipantModel::Card)), QString());
     }
-    EXPECT_LE(total, view.viewport()->width());
+    EXPECT_EQ(view.header_tool_tip(ParticipantModel::Card), QString());
     EXPECT_EQ(view.header_tool_tip(ParticipantModel::Settlement), QStringLiteral("Населено място"));
     view.resize(800, 300);
     QCoreApplication::processEvents();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.header_tool_tip(ParticipantModel::Settlement), QString());
     EXPECT_EQ(view.columnWidth(ParticipantModel::Settlement), 150);
+}
+
+TEST(TableView, CellsUnderASpanAskForNoWidthAndAResetDropsTheSpans) {
+    ParticipantModel model;
+    std::vector<Participant> rows = participants(3);
+    rows[1].name = QString(QStringLiteral("═══ Горна Оряховица ═══ ")).repeated(4);
+    model.set_rows(rows);
+    TableView view(nullptr, QStringLiteral("Участници"));
+    view.set_table_model(&model);
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Name), 400);
+
+    view.span_rows({{1, ParticipantModel::Name}});
+    EXPECT_EQ(view.columnSpan(1, ParticipantModel::Name), 2);
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Name), 200);
+
+    model.set_rows(rows);
+    EXPECT_EQ(view.columnSpan(1, ParticipantModel::Name), 1);
+    EXPECT_EQ(view.columnWidth(ParticipantModel::Name), 400);
 }
 
 } // namespace

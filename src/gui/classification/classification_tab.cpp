@@ -341,7 +341,6 @@ ClassificationRequest ClassificationTab::current_request() const {
 }
 
 void ClassificationTab::clear_tables() {
-    class_tree->clearSpans();
     results_model->set_rows({});
     team_model->set_rows({});
     shown_run_.reset();
@@ -353,15 +352,15 @@ void ClassificationTab::fill_tables(const ClassificationOutcome& outcome) {
     shown_run_ = ShownRun{outcome.request, outcome.route_name};
     // A section's heading and its team figures are wider than their cells; the empty cells to
     // their right lend them room, so they read whole.
-    class_tree->clearSpans();
-    const int columns = results_model->columnCount();
+    std::vector<TableView::RowSpan> spans;
     for (std::size_t row = 0; row < outcome.lines.size(); ++row) {
         const ResultLineKind kind = outcome.lines[row].kind;
         if (kind != ResultLineKind::Participant) {
             const int first = kind == ResultLineKind::SectionHeader ? NameColumn : SettlementColumn;
-            class_tree->setSpan(static_cast<int>(row), first, 1, columns - first);
+            spans.push_back({static_cast<int>(row), first});
         }
     }
+    class_tree->span_rows(spans);
 }
 
 void ClassificationTab::run_classification() {

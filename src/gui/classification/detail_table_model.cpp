@@ -3,12 +3,12 @@
 namespace tarvik {
 
 DetailTableModel::DetailTableModel(QObject* parent)
-    : RowTableModel<DetailLine>({{QStringLiteral("Устройство"), 200},
-                                 {QStringLiteral("Тип"), 80},
-                                 {QStringLiteral("Релационно"), 100},
-                                 {QStringLiteral("Реално време"), 170},
-                                 {QStringLiteral("Разлика"), 100},
-                                 {QStringLiteral("Източник"), 80}},
+    : RowTableModel<DetailLine>({ColumnSpec::text(QStringLiteral("Устройство"), 200),
+                                 ColumnSpec::whole(QStringLiteral("Тип"), 80),
+                                 ColumnSpec::whole(QStringLiteral("Релационно"), 100),
+                                 ColumnSpec::whole(QStringLiteral("Реално време"), 170),
+                                 ColumnSpec::whole(QStringLiteral("Разлика"), 100),
+                                 ColumnSpec::whole(QStringLiteral("Източник"), 80)},
                                 parent) {}
 
 QString DetailTableModel::cell_of(const DetailLine& line, int column) const {

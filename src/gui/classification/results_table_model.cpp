@@ -3,17 +3,21 @@
 namespace tarvik {
 
 ResultsTableModel::ResultsTableModel(QObject* parent)
-    : RowTableModel<ResultLine>({{QStringLiteral("Място"), 50},
-                                 {QStringLiteral("Ст.№"), 50},
-                                 {QStringLiteral("Име и фамилия"), 250},
-                                 {QStringLiteral("Селище"), 180},
-                                 {QStringLiteral("Устройства"), 180},
-                                 {QStringLiteral("Време"), 80},
-                                 {QStringLiteral("Възр/Пол"), 70},
-                                 {QStringLiteral("Статус"), 140},
-                                 {QStringLiteral("Старт-фин(релац)"), 170},
-                                 {QStringLiteral("Старт-фин(реално)"), 170}},
-                                parent) {}
+    : RowTableModel<ResultLine>(
+          {ColumnSpec::whole(QStringLiteral("Място"), 50),
+           ColumnSpec::whole(QStringLiteral("Ст.№"), 50),
+           ColumnSpec::text(QStringLiteral("Име и фамилия"), 250),
+           ColumnSpec::text(QStringLiteral("Селище"), 180),
+           ColumnSpec::text(QStringLiteral("Устройства"), 180),
+           ColumnSpec::whole(QStringLiteral("Време"), 80),
+           ColumnSpec::whole(QStringLiteral("Възр/Пол"), 70),
+           // A status is read whole up to the widest over-time one; a longer list of missing
+           // devices elides.
+           ColumnSpec::whole(QStringLiteral("Статус"), 140,
+                             QStringLiteral("Извън контролно време (+00:00:00)")),
+           ColumnSpec::text(QStringLiteral("Старт-фин(релац)"), 170),
+           ColumnSpec::text(QStringLiteral("Старт-фин(реално)"), 170)},
+          parent) {}
 
 QString ResultsTableModel::cell_of(const ResultLine& line, int column) const {
     return line.cells.at(static_cast<std::size_t>(column));

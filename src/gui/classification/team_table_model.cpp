@@ -3,12 +3,13 @@
 namespace tarvik {
 
 TeamTableModel::TeamTableModel(QObject* parent)
-    : RowTableModel<TeamLine>({{QStringLiteral("Място"), 50},
-                               {QStringLiteral("Отбор"), 120},
-                               {QStringLiteral("Класирани"), 70},
-                               {QStringLiteral("Устройства"), 70},
-                               {QStringLiteral("Общо време"), 90},
-                               {QStringLiteral("Средно време"), 90}},
+    : RowTableModel<TeamLine>({ColumnSpec::whole(QStringLiteral("Място"), 50),
+                               // Beside the results table, a team keeps only a short name.
+                               ColumnSpec::text(QStringLiteral("Отбор"), 120, 8),
+                               ColumnSpec::whole(QStringLiteral("Класирани"), 70),
+                               ColumnSpec::whole(QStringLiteral("Устройства"), 70),
+                               ColumnSpec::whole(QStringLiteral("Общо време"), 90),
+                               ColumnSpec::whole(QStringLiteral("Средно време"), 90)},
                               parent) {}
 
 QString TeamTableModel::cell_of(const TeamLine& line, int column) const {

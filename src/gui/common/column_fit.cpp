@@ -13,8 +13,10 @@ namespace tarvik {
 
 namespace {
 
-// However narrow the view, a column keeps this much of its header in sight.
+// However narrow the view, a whole column keeps this much of its header in sight.
 constexpr int kLeastColumn = 30;
+// The widest a text column's cells are measured to: wider than any screen gives a table.
+constexpr int kWidestCell = 4000;
 
 // Text widths fast enough for tables of ten thousand rows: the advances of a text's characters,
 // each measured once. Letters, digits and punctuation of the tables' scripts (Latin and
@@ -64,7 +66,7 @@ std::vector<int> proportional_shares(const std::vector<int>& weights, int pixels
 
 // Gives each column as much of its addition as `pixels` allow, the same for all whose additions
 // are too large: the widest widenings give way first, so a few long texts cannot take the width
-// of every short one.
+// of every short one. Pixels no addition asks for are left over.
 std::vector<int> levelled_shares(const std::vector<int>& additions, int pixels) {
     std::vector<std::size_t> order(additions.size());
     std::iota(order.begin(), order.end(), 0);
@@ -92,92 +94,184 @@ std::vector<int> levelled_shares(const std::vector<int>& additions, int pixels) 
     return parts;
 }
 
-// The rows a column is measured by: every row of the first thousand, then an even thousand of
-// the rest, so a big table's refresh keeps the cost of reading its cells lazily (as Qt's own
-// fitting to contents does, which looks at a thousand rows).
-int next_measured_row(int row, int rows) {
+// The rows a text column is measured by: every row of the first thousand, then an even thousand
+// of the rest, so a big table's refresh keeps the cost of reading its cells lazily (as Qt's own
+// fitting to contents does, which looks at a thousand rows). A whole column is measured by every
+// row: a cell left out could be cut.
+int next_measured_row(int row, int rows, ColumnKind kind) {
     constexpr int kEveryRow = 1000;
     constexpr int kSampled = 1000;
-    if (row + 1 < kEveryRow) {
+    if (kind == ColumnKind::Whole || row + 1 < kEveryRow) {
         return row + 1;
     }
     return row + std::max(1, (rows - kEveryRow) / kSampled);
+}
+
+// A column's widths from its least to its natural one, a stage of giving way each.
+enum Level : std::size_t { Least, Headers, Given, Widened, Natural, LevelCount };
+using Levels = std::array<int, LevelCount>;
+
+Levels column_levels(const ColumnNeed& need) {
+    Levels level{};
+    if (need.kind == ColumnKind::Whole) {
+        const int kept = std::min(need.content, need.bound);
+        level[Least] = std::max(kept, std::min(need.header, kLeastColumn));
+        level[Headers] = std::max(level[Least], need.header);
+        level[Given] = level[Headers];
+        level[Widened] = level[Headers];
+    } else {
+        level[Least] = std::min(std::max(need.content, need.header), need.bound);
+        level[Headers] = level[Least];
+        level[Given] =
+            std::max(level[Least], std::max(need.header, std::min(need.content, need.given)));
+        level[Widened] =
+            std::max(level[Given], std::max(need.header, std::min(need.content, 2 * need.given)));
+    }
+    level[Natural] = std::max(level[Widened], need.given);
+    return level;
+}
+
+std::vector<Levels> levels_of(const std::vector<ColumnNeed>& needs) {
+    std::vector<Levels> levels;
+    levels.reserve(needs.size());
+    for (const ColumnNeed& need : needs) {
+        levels.push_back(column_levels(need));
+    }
+    return levels;
+}
+
+// Every column's width at one level.
+std::vector<int> widths_at(const std::vector<Levels>& levels, std::size_t level) {
+    std::vector<int> widths;
+    widths.reserve(levels.size());
+    for (const Levels& column : levels) {
+        widths.push_back(column[level]);
+    }
+    return widths;
+}
+
+int sum_of(const std::vector<int>& widths) {
+    return std::accumulate(widths.begin(), widths.end(), 0);
+}
+
+void add_parts(std::vector<int>& widths, const std::vector<int>& parts) {
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        widths[column] += parts[column];
+    }
+}
+
+// The natural widths with `spare` pixels more: first to the columns that cut a cell, as far as
+// their cells need; then, where the view fills its width, to every column.
+std::vector<int> widths_with_spare(const std::vector<ColumnNeed>& needs, std::vector<int> widths,
+                                   int spare, bool fill) {
+    std::vector<int> elided;
+    for (std::size_t column = 0; column < needs.size(); ++column) {
+        elided.push_back(std::max(0, needs[column].content - widths[column]));
+    }
+    const std::vector<int> to_elided = levelled_shares(elided, spare);
+    add_parts(widths, to_elided);
+    if (fill) {
+        add_parts(widths, proportional_shares(widths, spare - sum_of(to_elided)));
+    }
+    return widths;
+}
+
+// Rows drawn in a font of their own (section headers, team lines) are few; they are measured in
+// that font.
+std::vector<std::optional<QFont>> row_fonts(const TableModel& model, const QFont& cell_font) {
+    const int rows = model.rowCount();
+    std::vector<std::optional<QFont>> fonts(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const QVariant font = model.index(row, 0).data(Qt::FontRole);
+        if (font.isValid()) {
+            fonts[static_cast<std::size_t>(row)] = font.value<QFont>().resolve(cell_font);
+        }
+    }
+    return fonts;
+}
+
+// A column's bound in pixels: the widest cell a whole column keeps whole, the least width of a
+// text column.
+int column_bound(const ColumnSpec& spec, const QFontMetrics& cell_metrics) {
+    if (spec.kind == ColumnKind::Whole) {
+        return spec.whole_up_to.isEmpty()
+                   ? std::numeric_limits<int>::max()
+                   : cell_metrics.horizontalAdvance(spec.whole_up_to) + kCellPadding;
+    }
+    // Characters counted as the screens count a field's width in characters.
+    return cell_metrics.averageCharWidth() * spec.least_characters + kCellPadding;
 }
 
 } // namespace
 
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill) {
-    // From the narrowest to the widest: what a column keeps in any case; its header; what shows
-    // its header and cells whole within its given width; what shows them whole up to twice
-    // that width; and its given width where its cells leave part of it empty.
-    std::vector<std::vector<int>> levels(5);
-    for (const ColumnNeed& need : needs) {
-        const int widened = std::max(need.header, std::min(need.content, 2 * need.given));
-        levels[0].push_back(std::min(need.header, kLeastColumn));
-        levels[1].push_back(need.header);
-        levels[2].push_back(std::max(need.header, std::min(need.content, need.given)));
-        levels[3].push_back(widened);
-        levels[4].push_back(std::max(widened, need.given));
-    }
-    const auto sum = [](const std::vector<int>& widths) {
-        return std::accumulate(widths.begin(), widths.end(), 0);
-    };
-    std::vector<int> widths = levels.back();
-    if (sum(widths) <= available) {
-        if (fill) {
-            const std::vector<int> parts = proportional_shares(widths, available - sum(widths));
-            for (std::size_t column = 0; column < widths.size(); ++column) {
-                widths[column] += parts[column];
-            }
-        }
-        return widths;
+    const std::vector<Levels> levels = levels_of(needs);
+    const std::vector<int> natural = widths_at(levels, Natural);
+    if (sum_of(natural) <= available) {
+        return widths_with_spare(needs, natural, available - sum_of(natural), fill);
     }
     // The widest level that fits keeps its widths; the columns share what is left towards the
     // next level, the largest additions giving way first.
-    for (std::size_t level = levels.size() - 1; level > 0; --level) {
-        const std::vector<int>& lower = levels[level - 1];
-        if (sum(lower) > available) {
+    for (std::size_t level = Natural; level > Least; --level) {
+        std::vector<int> widths = widths_at(levels, level - 1);
+        if (sum_of(widths) > available) {
             continue;
         }
+        const std::vector<int> upper = widths_at(levels, level);
         std::vector<int> additions;
-        for (std::size_t column = 0; column < lower.size(); ++column) {
-            additions.push_back(levels[level][column] - lower[column]);
+        for (std::size_t column = 0; column < widths.size(); ++column) {
+            additions.push_back(upper[column] - widths[column]);
         }
-        const std::vector<int> parts = levelled_shares(additions, available - sum(lower));
-        for (std::size_t column = 0; column < lower.size(); ++column) {
-            widths[column] = lower[column] + parts[column];
-        }
+        add_parts(widths, levelled_shares(additions, available - sum_of(widths)));
         return widths;
     }
-    return levels[0];
+    return widths_at(levels, Headers);
 }
 
-std::vector<ColumnNeed> column_needs(const TableModel& model, const std::vector<int>& given,
-                                     const QFont& header_font, const QFont& cell_font) {
-    const int rows = model.rowCount();
-    // Rows drawn in a font of their own (section headers, team lines) are few; they are measured
-    // in that font.
-    std::vector<std::optional<QFont>> row_fonts(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const QVariant font = model.index(row, 0).data(Qt::FontRole);
-        if (font.isValid()) {
-            row_fonts[static_cast<std::size_t>(row)] = font.value<QFont>().resolve(cell_font);
-        }
+ColumnTotals column_totals(const std::vector<ColumnNeed>& needs) {
+    const std::vector<Levels> levels = levels_of(needs);
+    return ColumnTotals{sum_of(widths_at(levels, Least)), sum_of(widths_at(levels, Natural))};
+}
+
+int leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
+    if (available >= first.natural + second.natural) {
+        return available - second.natural;
     }
+    if (available >= first.natural + second.least) {
+        return first.natural;
+    }
+    return std::max(0, available - second.least);
+}
+
+std::vector<ColumnNeed> column_needs(const TableModel& model, const QFont& header_font,
+                                     const QFont& cell_font, const std::vector<int>& span_from) {
+    const int rows = model.rowCount();
+    const std::vector<std::optional<QFont>> fonts = row_fonts(model, cell_font);
     const QFontMetrics header_metrics(header_font);
+    const QFontMetrics cell_metrics(cell_font);
     TextWidths cell_widths(cell_font);
+    const auto spanned = [&](int row, int column) {
+        const auto index = static_cast<std::size_t>(row);
+        return index < span_from.size() && span_from[index] >= 0 && column >= span_from[index];
+    };
     std::vector<ColumnNeed> needs;
     for (int column = 0; column < model.columnCount(); ++column) {
+        const ColumnSpec& spec = model.columns()[static_cast<std::size_t>(column)];
         ColumnNeed need;
-        need.given = column < static_cast<int>(given.size()) ? given[column] : 100;
+        need.kind = spec.kind;
+        need.given = spec.width;
+        need.bound = column_bound(spec, cell_metrics);
         need.header =
             header_metrics.horizontalAdvance(model.headerData(column, Qt::Horizontal).toString()) +
             kHeaderPadding;
-        const int widest = 2 * need.given;
-        for (int row = 0; row < rows && need.content < widest; row = next_measured_row(row, rows)) {
+        for (int row = 0; row < rows && need.content < kWidestCell;
+             row = next_measured_row(row, rows, spec.kind)) {
+            if (spanned(row, column)) {
+                continue;
+            }
             const QString text = model.cell_text(row, column);
-            const std::optional<QFont>& font = row_fonts[static_cast<std::size_t>(row)];
+            const std::optional<QFont>& font = fonts[static_cast<std::size_t>(row)];
             const int width =
                 font ? QFontMetrics(*font).horizontalAdvance(text) : cell_widths.of(text);
             need.content = std::max(need.content, width + kCellPadding);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 class QFont;
@@ -8,29 +9,65 @@ namespace tarvik {
 
 class TableModel;
 
-// What one column of a table asks for, in pixels: the width it is given, and the widths its
-// header text and its widest cell text take with their margins.
+// How a column meets a view too narrow for its texts.
+enum class ColumnKind {
+    // Places, start numbers, times, counts, age/gender labels, statuses: what the operator reads
+    // first. The column is as wide as its widest cell (up to its limit, past which a cell
+    // elides), so none of them is ever cut; its header elides first.
+    Whole,
+    // Names, settlements, device lists, start-finish texts: the column gives way to a narrow
+    // view down to its least width (a few characters); longer cells elide.
+    Text,
+};
+
+// What one column of a table asks for, in pixels: its kind, the width it is given, the widths
+// its header text and its widest cell text take with their margins, and its bound: for a whole
+// column the widest cell it keeps whole, for a text column the width it gives way to.
 struct ColumnNeed {
+    ColumnKind kind = ColumnKind::Text;
     int given = 0;
     int header = 0;
     int content = 0;
+    int bound = std::numeric_limits<int>::max();
 };
 
-// Each column starts at its given width and widens to its header, and to its content up to
-// twice the given width (longer cells elide). Where the columns want more than `available`
-// pixels, they give way, the largest first: the part of their given widths that their cells
-// leave empty, then their widenings for content, then their given widths down to their headers,
-// and only in a view too narrow for every header their headers (which elide). Where they want less
-// and `fill` is set, the spare pixels are spread over the columns in proportion to their widths.
+// The widths of a table's columns in `available` pixels.
+//
+// Where there is room, each column takes its given width, widened to its header, a whole column
+// to its cells, a text column to its cells up to twice its given width. Spare pixels go to the
+// columns that still cut a cell (as far as those cells need), and, where `fill` is set, what is
+// left is spread over every column in proportion to its width.
+//
+// Where there is not, the columns give way, the largest first: the part of their given widths
+// that their cells leave empty; the text columns' widenings; the text columns down to their
+// least widths (their headers elide); then the headers of the whole columns, down to their
+// cells. A view narrower than that scrolls sideways, with every header whole, since a scrolled
+// view gains nothing by cutting one.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill);
 
-// The needs of the model's columns, given their widths: headers measured in `header_font`, cells
-// in `cell_font` (or in the font a row asks for). A column's cells are measured only until one
-// reaches twice its given width, which is as wide as content may make it; of a table beyond a
-// thousand rows, an even sample of the rest is measured.
-std::vector<ColumnNeed> column_needs(const TableModel& model, const std::vector<int>& given,
-                                     const QFont& header_font, const QFont& cell_font);
+// The width a table's columns take at the least (where it only just shows every whole cell and
+// the least of its texts) and at their natural widths (where nothing gives way).
+struct ColumnTotals {
+    int least = 0;
+    int natural = 0;
+};
+ColumnTotals column_totals(const std::vector<ColumnNeed>& needs);
+
+// The width of the first of two parts side by side in `available` pixels, the first having the
+// room first: the second keeps its natural width while the first has more than its own; then
+// the second gives way down to its least while the first keeps its natural width; past that the
+// first gives way (and scrolls below its least).
+int leading_part_width(ColumnTotals first, ColumnTotals second, int available);
+
+// The needs of the model's columns: headers measured in `header_font`, cells in `cell_font` (or
+// in the font a row asks for). `span_from` gives, for each row that has one, the first column of
+// a span reaching to the row's end (-1 for none); cells under a span are not measured. A whole
+// column's every cell is measured; a text column's cells only until one reaches the widest a
+// column can take, and of a table beyond a thousand rows, an even sample of the rest.
+std::vector<ColumnNeed> column_needs(const TableModel& model, const QFont& header_font,
+                                     const QFont& cell_font,
+                                     const std::vector<int>& span_from = {});
 
 // Pixels a cell text needs beside itself: the item's margins with some room to spare.
 constexpr int kCellPadding = 12;

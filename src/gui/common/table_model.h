@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/column_fit.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
@@ -10,10 +12,24 @@
 
 namespace tarvik {
 
-// A column of a screen's table: its header text and initial width in pixels.
+// A column of a screen's table: its header text, initial width in pixels and kind (how it meets
+// a view too narrow for its texts; see ColumnKind).
 struct ColumnSpec {
     QString header;
     int width = 100;
+    ColumnKind kind = ColumnKind::Text;
+    // A whole column's widest cell kept whole, as a text that wide; a wider cell elides. Empty:
+    // every cell is kept whole.
+    QString whole_up_to;
+    // The characters a text column keeps however narrow the view.
+    int least_characters = 12;
+
+    static ColumnSpec whole(QString header, int width, QString up_to = {}) {
+        return {std::move(header), width, ColumnKind::Whole, std::move(up_to)};
+    }
+    static ColumnSpec text(QString header, int width, int least_characters = 12) {
+        return {std::move(header), width, ColumnKind::Text, {}, least_characters};
+    }
 };
 
 // How one row looks (a row tag of the screens): colours, weight, slant and size.

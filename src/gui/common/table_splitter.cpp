@@ -4,11 +4,14 @@
 #include "gui/common/table_view.h"
 
 #include <QLayout>
+#include <cmath>
 
 namespace tarvik {
 
 TableSplitter::TableSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setChildrenCollapsible(false);
+    // Only the operator's drag moves the divider: setSizes does not report here.
+    connect(this, &QSplitter::splitterMoved, this, &TableSplitter::keep_operator_share);
 }
 
 void TableSplitter::add_part(QWidget* part, TableView* table) {
@@ -18,9 +21,10 @@ void TableSplitter::add_part(QWidget* part, TableView* table) {
 }
 
 int TableSplitter::width_beside(std::size_t index) const {
-    int beside = 0;
-    for (const QWidget* parent = tables_[index]->parentWidget();
-         parent != nullptr && parent != this; parent = parent->parentWidget()) {
+    const TableView* table = tables_[index];
+    int beside = table->width_beside_columns();
+    for (const QWidget* parent = table->parentWidget(); parent != nullptr && parent != this;
+         parent = parent->parentWidget()) {
         const QMargins own = parent->contentsMargins();
         beside += own.left() + own.right();
         if (parent->layout() != nullptr) {
@@ -36,25 +40,32 @@ void TableSplitter::resizeEvent(QResizeEvent* event) {
     share_width();
 }
 
+void TableSplitter::keep_operator_share() {
+    const QList<int> parts = sizes();
+    const int total = parts.value(0) + parts.value(1);
+    if (total > 0) {
+        operator_share_ = static_cast<double>(parts.value(0)) / total;
+    }
+}
+
 void TableSplitter::share_width() {
-    std::vector<ColumnNeed> needs;
-    int beside = handleWidth() * std::max(0, count() - 1);
-    for (std::size_t index = 0; index < tables_.size(); ++index) {
-        const std::vector<ColumnNeed>& columns = tables_[index]->column_needs();
-        needs.insert(needs.end(), columns.begin(), columns.end());
-        beside += width_beside(index) + tables_[index]->width_beside_columns();
+    if (tables_.size() != 2) {
+        return;
     }
-    const std::vector<int> widths = fitted_column_widths(needs, width() - beside, true);
-    QList<int> sizes;
-    std::size_t column = 0;
-    for (std::size_t index = 0; index < tables_.size(); ++index) {
-        int size = width_beside(index) + tables_[index]->width_beside_columns();
-        for (std::size_t own = 0; own < tables_[index]->column_needs().size(); ++own) {
-            size += widths[column++];
+    const int available = width() - handleWidth();
+    int first = 0;
+    if (operator_share_) {
+        first = static_cast<int>(std::lround(*operator_share_ * available));
+    } else {
+        ColumnTotals parts[2];
+        for (std::size_t index = 0; index < 2; ++index) {
+            parts[index] = column_totals(tables_[index]->column_needs());
+            parts[index].least += width_beside(index);
+            parts[index].natural += width_beside(index);
         }
-        sizes.append(size);
+        first = leading_part_width(parts[0], parts[1], available);
     }
-    setSizes(sizes);
+    setSizes({first, available - first});
 }
 
 } // namespace tarvik

@@ -1,23 +1,24 @@
 #pragma once
 
 #include <QSplitter>
+#include <optional>
 #include <vector>
 
 namespace tarvik {
 
 class TableView;
 
-// Tables side by side whose columns share the width as the columns of one table do (see
-// fitted_column_widths): a narrower window takes width first from the column of either table
-// that gives it most easily, so a table's headers are not cut while the other has width to
-// spare. Each part is as wide as its table's columns with what lies beside them. The operator may
-// still move the handle; the next change of size or of the tables' rows shares the width again.
+// Two tables side by side, the first having the room first (see leading_part_width): the
+// second keeps its natural width while there is room, gives way down to what its whole cells and
+// the least of its texts need while the first still has more than its own, and the first takes
+// all spare room. Once the operator moves the divider, it keeps its share of the width through
+// refills of the tables and changes of size.
 class TableSplitter : public QSplitter {
     Q_OBJECT
 public:
     explicit TableSplitter(QWidget* parent);
 
-    // Adds a part whose width is led by the table inside it.
+    // Adds a part whose width is led by the table inside it; the first part added leads.
     void add_part(QWidget* part, TableView* table);
 
 protected:
@@ -25,10 +26,14 @@ protected:
 
 private:
     void share_width();
-    // What the part takes beside its table: the margins of the widgets between them.
+    void keep_operator_share();
+    // What the part takes beside its table's columns: the margins of the widgets between them,
+    // the table's frame and its vertical scroll bar.
     int width_beside(std::size_t index) const;
 
     std::vector<TableView*> tables_;
+    // The first part's share of the width, once the operator has moved the divider.
+    std::optional<double> operator_share_;
 };
 
 } // namespace tarvik

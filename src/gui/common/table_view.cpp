@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
-#include <limits>
 
 namespace tarvik {
 
@@ -46,12 +45,41 @@ TableView::TableView(QWidget* parent, const QString& accessible_name,
 }
 
 void TableView::set_table_model(TableModel* model) {
-    if (this->model() != nullptr) {
-        disconnect(this->model(), &QAbstractItemModel::modelReset, this, &TableView::refit_columns);
-    }
+    disconnect(reset_connection_);
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, &TableView::refit_columns);
+    reset_connection_ = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        drop_spans();
+        refit_columns();
+    });
+    drop_spans();
     refit_columns();
+}
+
+void TableView::span_rows(const std::vector<RowSpan>& spans) {
+    drop_spans();
+    if (model() == nullptr || spans.empty()) {
+        return;
+    }
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    span_from_.assign(static_cast<std::size_t>(rows), -1);
+    for (const RowSpan& span : spans) {
+        // A span holds two cells at least.
+        if (span.row >= 0 && span.row < rows && span.first_column >= 0 &&
+            span.first_column < columns - 1) {
+            setSpan(span.row, span.first_column, 1, columns - span.first_column);
+            span_from_[static_cast<std::size_t>(span.row)] = span.first_column;
+        }
+    }
+    // The cells under a span no longer ask for width of their own.
+    refit_columns();
+}
+
+void TableView::drop_spans() {
+    if (!span_from_.empty()) {
+        clearSpans();
+        span_from_.clear();
+    }
 }
 
 void TableView::refit_columns() {
@@ -65,19 +93,15 @@ void TableView::measure_columns() {
         needs_.clear();
         return;
     }
-    std::vector<int> given;
-    for (const ColumnSpec& column : table->columns()) {
-        given.push_back(column.width);
-    }
-    needs_ = tarvik::column_needs(*table, given, horizontalHeader()->font(), font());
+    needs_ = tarvik::column_needs(*table, horizontalHeader()->font(), font(), span_from_);
     emit column_needs_changed();
 }
 
 void TableView::apply_column_widths() {
-    // A view not yet shown has no width of its own: its columns take what they want until it
-    // shows.
+    // A view not yet shown has no width of its own: its columns take their natural widths until
+    // it shows.
     const bool shown = isVisible();
-    const int available = shown ? viewport()->width() : std::numeric_limits<int>::max() / 2;
+    const int available = shown ? viewport()->width() : column_totals(needs_).natural;
     const std::vector<int> widths = fitted_column_widths(needs_, available, fill_width_ && shown);
     for (std::size_t column = 0; column < widths.size(); ++column) {
         setColumnWidth(static_cast<int>(column), widths[column]);

@@ -17,11 +17,13 @@ class TableModel;
 // where the window has room; in a smaller window it gives way, down to three rows, before
 // anything else of the page is squeezed.
 //
-// Widths: each column starts at the model's width for it, widens to its header and its cells up
-// to twice that width, and gives those widenings back where the view is too narrow for them.
-// Longer cells elide; resting the pointer on one shows its whole text. Only a view narrower than
-// all its headers together cuts headers, which then show whole under the pointer. The columns are
-// fitted again whenever the model is reset or the view changes width.
+// Widths (see fitted_column_widths): a whole column (places, numbers, times, statuses) is as
+// wide as its widest cell, so none is cut; a text column starts at the model's width for it and
+// widens to its cells up to twice that width. Where the view is too narrow, the text columns give
+// way down to a few characters and the headers elide, then the view scrolls sideways; spare
+// width goes to the columns that cut a cell. Resting the pointer on a cut cell or header shows
+// its whole text. The columns are fitted again whenever the model is reset or the view changes
+// width.
 class TableView : public QTableView {
     Q_OBJECT
 public:
@@ -30,6 +32,14 @@ public:
 
     // Shows the model and fits its columns.
     void set_table_model(TableModel* model);
+
+    // Rows whose cells from a column on read as one cell (a section's heading): each gives its
+    // row and that first column. A model reset drops them.
+    struct RowSpan {
+        int row = 0;
+        int first_column = 0;
+    };
+    void span_rows(const std::vector<RowSpan>& spans);
 
     // The rows the view shows where the window has room.
     void set_visible_rows(int rows);
@@ -69,6 +79,7 @@ protected:
 
 private:
     void refit_columns();
+    void drop_spans();
     void measure_columns();
     void apply_column_widths();
     int height_for_rows(int rows) const;
@@ -78,6 +89,9 @@ private:
     bool holds_height_ = false;
     bool fill_width_ = false;
     std::vector<ColumnNeed> needs_;
+    // The first spanned column of each row (-1 for none); empty while no row has a span.
+    std::vector<int> span_from_;
+    QMetaObject::Connection reset_connection_;
     int fitted_for_width_ = -1;
 };
 

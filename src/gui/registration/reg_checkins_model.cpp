@@ -25,11 +25,11 @@ RegCheckinRow RegCheckinRow::no_checkins() {
 }
 
 RegCheckinsModel::RegCheckinsModel(QObject* parent)
-    : RowTableModel<RegCheckinRow>({{QStringLiteral("ID"), 100},
-                                    {QStringLiteral("Устройство"), 100},
-                                    {QStringLiteral("Време"), 100},
-                                    {QStringLiteral("Маршрут"), 100},
-                                    {QStringLiteral("Дата/час"), 100}},
+    : RowTableModel<RegCheckinRow>({ColumnSpec::whole(QStringLiteral("ID"), 100),
+                                    ColumnSpec::text(QStringLiteral("Устройство"), 100),
+                                    ColumnSpec::whole(QStringLiteral("Време"), 100),
+                                    ColumnSpec::whole(QStringLiteral("Маршрут"), 100),
+                                    ColumnSpec::whole(QStringLiteral("Дата/час"), 100)},
                                    parent) {}
 
 QString RegCheckinsModel::cell_of(const RegCheckinRow& row, int column) const {

@@ -5,15 +5,15 @@
 namespace tarvik {
 
 UsersTableModel::UsersTableModel(QObject* parent)
-    : RowTableModel<UserTableRow>({{QStringLiteral("ID"), 30},
-                                   {QStringLiteral("Card UID"), 70},
-                                   {QStringLiteral("Име"), 100},
-                                   {QStringLiteral("Фамилия"), 100},
-                                   {QStringLiteral("Пол"), 40},
-                                   {QStringLiteral("Възраст"), 40},
-                                   {QStringLiteral("Селище"), 120},
-                                   {QStringLiteral("Стартов номер"), 50},
-                                   {QStringLiteral("Дата"), 80}},
+    : RowTableModel<UserTableRow>({ColumnSpec::whole(QStringLiteral("ID"), 30),
+                                   ColumnSpec::whole(QStringLiteral("Card UID"), 70),
+                                   ColumnSpec::text(QStringLiteral("Име"), 100),
+                                   ColumnSpec::text(QStringLiteral("Фамилия"), 100),
+                                   ColumnSpec::whole(QStringLiteral("Пол"), 40),
+                                   ColumnSpec::whole(QStringLiteral("Възраст"), 40),
+                                   ColumnSpec::text(QStringLiteral("Селище"), 120),
+                                   ColumnSpec::whole(QStringLiteral("Стартов номер"), 50),
+                                   ColumnSpec::whole(QStringLiteral("Дата"), 80)},
                                   parent) {}
 
 QString UsersTableModel::cell_of(const UserTableRow& row, int column) const {

@@ -50,12 +50,14 @@ ControlTimesPage::ControlTimesPage(QWidget* parent, AppInterface& app_)
     QWidget* page = this;
     auto* layout = new QVBoxLayout(scrolling_content(page));
     layout->setContentsMargins(5, 5, 5, 5);
-    control_time_model_ = new StoreRowsModel(
-        equal_columns({QStringLiteral("ID"), QStringLiteral("Възрастова група"),
-                       QStringLiteral("Пол"), QStringLiteral("Описание"),
-                       QStringLiteral("Контролно време (мин)"), QStringLiteral("Действие")},
-                      120),
-        control_time_cell, this);
+    control_time_model_ =
+        new StoreRowsModel({ColumnSpec::whole(QStringLiteral("ID"), 120),
+                            ColumnSpec::whole(QStringLiteral("Възрастова група"), 120),
+                            ColumnSpec::whole(QStringLiteral("Пол"), 120),
+                            ColumnSpec::text(QStringLiteral("Описание"), 120),
+                            ColumnSpec::whole(QStringLiteral("Контролно време (мин)"), 120),
+                            ColumnSpec::whole(QStringLiteral("Действие"), 120)},
+                           control_time_cell, this);
     control_time_tree = make_table(page, "control_time_tree", QStringLiteral("Контролни времена"),
                                    control_time_model_);
     layout->addWidget(control_time_tree, 1);

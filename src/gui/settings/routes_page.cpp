@@ -166,14 +166,15 @@ QWidget* RoutesPage::create_route_overview(QWidget* page) {
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    route_model_ = new StoreRowsModel({{QStringLiteral("ID"), 40},
-                                       {QStringLiteral("Маршрут"), 70},
-                                       {QStringLiteral("Пол"), 60},
-                                       {QStringLiteral("Възрастова група"), 100},
-                                       {QStringLiteral("Име на маршрута"), 200},
-                                       {QStringLiteral("Задължителни устройства"), 200},
-                                       {QStringLiteral("Описание"), 250}},
-                                      route_cell, this);
+    route_model_ =
+        new StoreRowsModel({ColumnSpec::whole(QStringLiteral("ID"), 40),
+                            ColumnSpec::whole(QStringLiteral("Маршрут"), 70),
+                            ColumnSpec::whole(QStringLiteral("Пол"), 60),
+                            ColumnSpec::whole(QStringLiteral("Възрастова група"), 100),
+                            ColumnSpec::text(QStringLiteral("Име на маршрута"), 200),
+                            ColumnSpec::text(QStringLiteral("Задължителни устройства"), 200),
+                            ColumnSpec::text(QStringLiteral("Описание"), 250)},
+                           route_cell, this);
     route_view_tree =
         make_table(group, "route_view_tree", QStringLiteral("Маршрутни настройки"), route_model_);
     connect(route_view_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -13,14 +13,6 @@ QString text_of(const DbRow& row, const char* name) {
     return row.value(QString::fromLatin1(name)).to_text();
 }
 
-std::vector<ColumnSpec> equal_columns(const QStringList& headers, int width) {
-    std::vector<ColumnSpec> columns;
-    for (const QString& header : headers) {
-        columns.push_back({header, width});
-    }
-    return columns;
-}
-
 int chars_wide(const QWidget* widget, int count) {
     return widget->fontMetrics().averageCharWidth() * count + 12;
 }

@@ -20,7 +20,6 @@ class TableView;
 // The widgets the settings pages build alike, and their reading of a store row.
 
 QString text_of(const DbRow& row, const char* name);
-std::vector<ColumnSpec> equal_columns(const QStringList& headers, int width);
 // The width of `count` average characters of the widget's font, as the pages size their fields.
 int chars_wide(const QWidget* widget, int count);
 QLabel* hint_label(const QString& text, QWidget* parent);

@@ -40,10 +40,10 @@ SettlementsPage::SettlementsPage(QWidget* parent, AppInterface& app_)
     QWidget* page = this;
     auto* layout = new QVBoxLayout(scrolling_content(page));
     layout->setContentsMargins(5, 5, 5, 5);
-    settlement_model_ = new StoreRowsModel(
-        equal_columns({QStringLiteral("ID"), QStringLiteral("Селище"), QStringLiteral("Действие")},
-                      150),
-        settlement_cell, this);
+    settlement_model_ = new StoreRowsModel({ColumnSpec::whole(QStringLiteral("ID"), 150),
+                                            ColumnSpec::text(QStringLiteral("Селище"), 150),
+                                            ColumnSpec::whole(QStringLiteral("Действие"), 150)},
+                                           settlement_cell, this);
     settlement_tree =
         make_table(page, "settlement_tree", QStringLiteral("Селища"), settlement_model_);
     layout->addWidget(settlement_tree, 1);

@@ -26,12 +26,12 @@ struct MemberLine {
 class GroupMembersModel : public RowTableModel<MemberLine> {
 public:
     explicit GroupMembersModel(QObject* parent)
-        : RowTableModel<MemberLine>({{QStringLiteral("№"), 30},
-                                     {QStringLiteral("Име"), 120},
-                                     {QStringLiteral("Фамилия"), 120},
-                                     {QStringLiteral("Възраст/Пол"), 80},
-                                     {QStringLiteral("Селище"), 120},
-                                     {QStringLiteral("Стартов №"), 70}},
+        : RowTableModel<MemberLine>({ColumnSpec::whole(QStringLiteral("№"), 30),
+                                     ColumnSpec::text(QStringLiteral("Име"), 120),
+                                     ColumnSpec::text(QStringLiteral("Фамилия"), 120),
+                                     ColumnSpec::whole(QStringLiteral("Възраст/Пол"), 80),
+                                     ColumnSpec::text(QStringLiteral("Селище"), 120),
+                                     ColumnSpec::whole(QStringLiteral("Стартов №"), 70)},
                                     parent) {}
 
 protected:

@@ -16,13 +16,13 @@ namespace tarvik {
 class PickerModel : public RowTableModel<PickerChoice> {
 public:
     explicit PickerModel(const QString& holder_header, QObject* parent)
-        : RowTableModel<PickerChoice>({{QStringLiteral("ID"), 100},
-                                       {QStringLiteral("Име"), 100},
-                                       {QStringLiteral("Фамилия"), 100},
-                                       {QStringLiteral("Възрастова група"), 100},
-                                       {QStringLiteral("Селище"), 100},
-                                       {QStringLiteral("Стартов номер"), 100},
-                                       {holder_header, 100}},
+        : RowTableModel<PickerChoice>({ColumnSpec::whole(QStringLiteral("ID"), 100),
+                                       ColumnSpec::text(QStringLiteral("Име"), 100),
+                                       ColumnSpec::text(QStringLiteral("Фамилия"), 100),
+                                       ColumnSpec::whole(QStringLiteral("Възрастова група"), 100),
+                                       ColumnSpec::text(QStringLiteral("Селище"), 100),
+                                       ColumnSpec::whole(QStringLiteral("Стартов номер"), 100),
+                                       ColumnSpec::text(holder_header, 100)},
                                       parent) {}
 
 protected:

@@ -9,15 +9,15 @@ namespace tarvik {
 namespace {
 
 std::vector<ColumnSpec> start_columns() {
-    return {{QStringLiteral("ID"), 40},
-            {QStringLiteral("Група №"), 60},
-            {QStringLiteral("Старт време"), 80},
-            {QStringLiteral("№"), 30},
-            {QStringLiteral("Име и фамилия"), 200},
-            {QStringLiteral("Стартов №"), 70},
-            {QStringLiteral("Населено място"), 120},
-            {QStringLiteral("Възраст/Пол"), 70},
-            {QStringLiteral("Създадена"), 120}};
+    return {ColumnSpec::whole(QStringLiteral("ID"), 40),
+            ColumnSpec::text(QStringLiteral("Група №"), 60),
+            ColumnSpec::whole(QStringLiteral("Старт време"), 80),
+            ColumnSpec::whole(QStringLiteral("№"), 30),
+            ColumnSpec::text(QStringLiteral("Име и фамилия"), 200),
+            ColumnSpec::whole(QStringLiteral("Стартов №"), 70),
+            ColumnSpec::text(QStringLiteral("Населено място"), 120),
+            ColumnSpec::whole(QStringLiteral("Възраст/Пол"), 70),
+            ColumnSpec::whole(QStringLiteral("Създадена"), 120)};
 }
 
 } // namespace
