@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 #include <utility>
 
 namespace tarvik {
@@ -16,6 +17,15 @@ template <typename T> struct ReadResult {
     static ReadResult failure(const QString& text) { return {false, text, T{}}; }
 
     explicit operator bool() const { return ok; }
+
+    // The value read, for callers that report every failure of an action through one catch: a
+    // failed read throws its error text.
+    T value_or_throw() && {
+        if (!ok) {
+            throw std::runtime_error(error.toStdString());
+        }
+        return std::move(value);
+    }
 };
 
 } // namespace tarvik

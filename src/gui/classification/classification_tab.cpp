@@ -604,15 +604,12 @@ void ClassificationTab::show_detailed_times_devices() {
         const QString route =
             get_route_and_devices_for_participant(participant.age_group, participant.gender).name;
         // A failed read is never shown as a card without check-ins.
-        const ReadResult<DbRows> checkins =
-            app.db.read_checkins_by_card(participant.card_uid, app.route_option);
-        if (!checkins) {
-            throw std::runtime_error(checkins.error.toStdString());
-        }
-        if (!checkins.value.empty()) {
+        const DbRows checkins =
+            app.db.read_checkins_by_card(participant.card_uid, app.route_option).value_or_throw();
+        if (!checkins.empty()) {
             load_card_sync_history(participant.card_uid);
         }
-        window->show_details(route, TimeDetails::build(checkins.value, app.clock()));
+        window->show_details(route, TimeDetails::build(checkins, app.clock()));
     } catch (const std::exception& error) {
         if (window != nullptr) {
             window->filling_failed(error_text(error));

@@ -260,19 +260,7 @@ ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id
 }
 
 std::vector<StoredStartGroup> StartTab::read_all_groups() {
-    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
-    if (!groups) {
-        throw std::runtime_error(groups.error.toStdString());
-    }
-    return StoredStartGroup::from_list(groups.value);
-}
-
-DbRows StartTab::read_all_participants() {
-    ReadResult<DbRows> users = app.db.read_all_users();
-    if (!users) {
-        throw std::runtime_error(users.error.toStdString());
-    }
-    return std::move(users.value);
+    return StoredStartGroup::from_list(app.db.read_all_start_groups().value_or_throw());
 }
 
 // --- the form --------------------------------------------------------------------------------
@@ -368,7 +356,7 @@ void StartTab::manual_add_to_group() {
         }
         const auto holders = holders_of(groups, std::nullopt);
         std::vector<PickerChoice> choices;
-        for (const DbRow& user : read_all_participants()) {
+        for (const DbRow& user : app.db.read_all_users().value_or_throw()) {
             PickerChoice choice{user, std::nullopt, {}};
             const auto held = holders.find(user.value(QStringLiteral("card_uid")).to_text());
             if (held != holders.end()) {
@@ -498,11 +486,7 @@ void StartTab::edit_start_group() {
         return;
     }
     try {
-        const ReadResult<std::optional<StoredStartGroup>> read = read_group(selected->id);
-        if (!read) {
-            throw std::runtime_error(read.error.toStdString());
-        }
-        const std::optional<StoredStartGroup>& group = read.value;
+        const std::optional<StoredStartGroup> group = read_group(selected->id).value_or_throw();
         if (!group) {
             return;
         }
@@ -595,7 +579,7 @@ void StartTab::add_participant_to_edit(GroupEditWindow* window) {
         }
         const auto holders = holders_of(read_all_groups(), window->group_id);
         std::vector<PickerChoice> choices;
-        for (const DbRow& user : read_all_participants()) {
+        for (const DbRow& user : app.db.read_all_users().value_or_throw()) {
             const QString card = user.value(QStringLiteral("card_uid")).to_text();
             if (holds_card(window->working, card)) {
                 continue;

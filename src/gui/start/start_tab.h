@@ -82,10 +82,9 @@ private:
     std::optional<SelectedGroup> selected_group(const QString& nothing_selected_text);
     // The group as stored now, nothing when it is gone, or the store's error.
     ReadResult<std::optional<StoredStartGroup>> read_group(std::int64_t id);
-    // Every stored group, or every participant; each throws with the store's error when its
-    // read fails, so no failed read is taken for an empty table.
+    // Every stored group; throws with the store's error when the read fails, so no failed read
+    // is taken for an empty table.
     std::vector<StoredStartGroup> read_all_groups();
-    DbRows read_all_participants();
     // Reloads the groups table. A failed read keeps the lines shown, prints its line each time
     // and shows one error box per run of failures (the first after a read that worked), none
     // when `box_allowed` is false because the action has shown its own failure already.
