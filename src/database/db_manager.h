@@ -285,12 +285,22 @@ public:
     ReadResult<ParticipantCounts> count_participants_and_checkins();
 
     // --- whole database -----------------------------------------------------------------------
-    // Copies the database file to ARCHIVES_DIR/rfid_database_{YYYYmmdd_HHMMSS}.db (local time),
-    // keeping its modification time and permissions, makes current.db when it is missing, and
-    // returns the copy's full path. Errors of the copy throw (std::filesystem::filesystem_error;
-    // DatabaseError "няма достатъчно място на диска: {folder}" when the archive folder's disk has
-    // less room than the database's size); the store is connected again on every path.
+    // Copies the database to ARCHIVES_DIR/rfid_database_{YYYYmmdd_HHMMSS}.db (local time) through
+    // SQLite's online backup on the store's own connection, so the copy is one committed state
+    // even while another program writes the file; the copy passes PRAGMA integrity_check before
+    // it takes the archive's name and the database file's modification time and permissions.
+    // Then makes current.db when it is missing and returns the copy's full path. Every failure
+    // throws DatabaseError and leaves no archive (and no current.db made): a file that is not a
+    // database, a file another program holds locked, a copy failing its check ("копието не
+    // премина проверката за цялост: {first finding}"), "няма достатъчно място на диска:
+    // {folder}" when the archive folder's disk has less room than the database's size. The
+    // store's connection stays open throughout.
     std::filesystem::path create_archive();
+    // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
+    // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with the
+    // console line "🧹 Изтрит е остатък от прекъснато копие: {path}". Only the one program
+    // that holds the data folder may run it, before its store opens.
+    static void remove_partial_copies(const Config& config);
     // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
     // count ends the map there. Throws DatabaseError when the store is not connected.
     DbRow get_database_stats();
@@ -334,6 +344,8 @@ private:
                             std::int64_t time_seconds, const CardInfo& card_info, int route_option);
     // Makes current.db when nothing of that name exists: a link to the database, else a copy.
     void make_current_db_link();
+    // The online backup of the open database into `target` and its integrity check; throws.
+    void back_up_into(const std::filesystem::path& target);
     // The exact route, else the gender's all-ages route: row (route_name, required_devices).
     std::optional<DbRow> find_route(int route_option, const QString& gender, int age_group);
     QString current_local_timestamp() const;

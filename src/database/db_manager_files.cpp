@@ -8,10 +8,13 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <fstream>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -24,6 +27,20 @@ void copy_keeping_times(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::last_write_time(to, fs::last_write_time(from));
     fs::permissions(to, fs::status(from).permissions());
+}
+
+// An archive while it is being written, and the database's replacement while a restore copies
+// it; whatever of them a killed copy left behind is removed at the next start.
+constexpr const char* kPartialArchiveSuffix = ".part";
+constexpr const char* kPartialRestoreSuffix = ".restore";
+
+// A database file and the rollback journal SQLite may keep beside it.
+void remove_database_file(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    fs::path journal = file;
+    journal += "-journal";
+    fs::remove(journal, ignored);
 }
 
 bool has_sqlite_header(const fs::path& file) {
@@ -140,33 +157,49 @@ fs::path DatabaseManager::create_archive() {
     const QString stamp = clock_.now().toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const fs::path archive =
         archives_dir_ / qstring_to_path(QStringLiteral("rfid_database_%1.db").arg(stamp));
-    // The copy is made under a name of its own and takes the archive's name only when whole:
-    // a failed copy leaves neither a truncated archive nor a damaged earlier one.
+    // The copy is made under a name of its own and takes the archive's name only when whole and
+    // checked: a failed copy leaves neither a truncated archive nor a damaged earlier one.
     fs::path partial = archive;
-    partial += ".part";
-    close();
+    partial += kPartialArchiveSuffix;
     try {
-        copy_keeping_times(db_path, partial);
+        back_up_into(partial);
+        fs::last_write_time(partial, fs::last_write_time(db_path));
+        fs::permissions(partial, fs::status(db_path).permissions());
         fs::rename(partial, archive);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        // The program goes on using the store after a failed archive.
-        try {
-            connect();
-        } catch (const DatabaseError& error) {
-            Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(error.text()));
-        }
-        // A full disk reads as the system's own words otherwise ("Input/output error").
-        if (const auto full_disk = full_disk_text(db_path, archives_dir_, free_space_)) {
-            throw DatabaseError(*full_disk);
-        }
-        throw;
+    } catch (const std::exception& error) {
+        remove_database_file(partial);
+        // A full disk reads as the system's own words otherwise ("disk I/O error").
+        throw DatabaseError(
+            full_disk_text(db_path, archives_dir_, free_space_).value_or(error_text(error)));
     }
     make_current_db_link();
-    connect();
     Console::print(QStringLiteral("✅ Архив създаден: %1").arg(path_to_qstring(archive.filename())));
     return archive;
+}
+
+void DatabaseManager::back_up_into(const fs::path& target) {
+    // SQLite's online backup reads one committed state of the database under a read lock of the
+    // store's own connection, so neither another program's uncommitted pages in the file nor a
+    // write of the reading thread can end up in the copy.
+    SQLite::Database copy(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    {
+        SQLite::Backup backup(copy, database());
+        int step = SQLITE_OK;
+        while (step == SQLITE_OK) {
+            step = backup.executeStep();
+        }
+        if (step != SQLITE_DONE) {
+            // Busy after the connection's own wait, or locked: another program holds the file.
+            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(step)));
+        }
+    }
+    // The pages are copied as they are: a damaged database gives a damaged copy.
+    const std::string verdict = copy.execAndGet("PRAGMA integrity_check").getString();
+    if (verdict != "ok") {
+        throw DatabaseError(
+            QStringLiteral("копието не премина проверката за цялост: %1")
+                .arg(QString::fromStdString(verdict).section(QLatin1Char('\n'), 0, 0)));
+    }
 }
 
 void DatabaseManager::make_current_db_link() {
@@ -237,7 +270,7 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     // The copy goes beside the database and replaces it by a rename, so the database file is
     // either the old one or the whole new one.
     fs::path temporary = db_path;
-    temporary += ".restore";
+    temporary += kPartialRestoreSuffix;
     try {
         copy_keeping_times(source, temporary);
         // The live file must stay writable, whatever the copy's bits were.
@@ -266,6 +299,31 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
 void DatabaseManager::set_free_space_reader(FreeSpaceReader reader) {
     std::lock_guard lock(mutex_);
     free_space_ = std::move(reader);
+}
+
+void DatabaseManager::remove_partial_copies(const Config& config) {
+    std::vector<fs::path> partial;
+    fs::path restore = config.DATABASE_PATH;
+    restore += kPartialRestoreSuffix;
+    partial.push_back(restore);
+    std::error_code error;
+    for (fs::directory_iterator it(config.ARCHIVES_DIR, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with(kPartialArchiveSuffix)) {
+            partial.push_back(it->path());
+        }
+    }
+    for (const fs::path& file : partial) {
+        if (!fs::is_regular_file(fs::symlink_status(file, error))) {
+            continue;
+        }
+        remove_database_file(file);
+        Console::print(
+            QStringLiteral(
+                "🧹 Изтрит е остатък от прекъснато копие: %1")
+                .arg(path_to_qstring(file)));
+    }
 }
 
 // --- saved-list load -------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "database/db_schema.h"
 #include "database/saved_list.h"
 #include "store_fixture.h"
 #include "support/printers.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 namespace tarvik {
@@ -23,6 +25,68 @@ std::string bytes_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every row of the program's tables, as text: two files hold the same data when these match.
+std::string rows_of(const fs::path& file) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    std::string rows;
+    for (const TableSchema& table : DbSchema::tables()) {
+        SQLite::Statement select(db, "SELECT * FROM " + table.name.toStdString() + " ORDER BY id");
+        while (select.executeStep()) {
+            rows += table.name.toStdString();
+            for (int i = 0; i < select.getColumnCount(); ++i) {
+                rows += '|' + select.getColumn(i).getString();
+            }
+            rows += '\n';
+        }
+    }
+    return rows;
+}
+
+std::string integrity_of(const fs::path& file) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    return db.execAndGet("PRAGMA integrity_check").getString();
+}
+
+// A copy of a database whose schema and columns read as they should, with one leaf page of the
+// users table overwritten: only a check of the table pages themselves finds it.
+fs::path copy_with_a_damaged_users_page(const fs::path& database, const fs::path& copy) {
+    fs::copy_file(database, copy, fs::copy_options::overwrite_existing);
+    std::int64_t page_size = 0;
+    std::int64_t root = 0;
+    {
+        SQLite::Database file(copy, SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(file);
+        SQLite::Statement insert(file, "INSERT INTO users (card_uid, name) VALUES (?, ?)");
+        for (int i = 0; i < 300; ++i) {
+            insert.reset();
+            insert.bind(1, "CARD" + std::to_string(i));
+            insert.bind(2, std::string(60, 'n'));
+            insert.exec();
+        }
+        transaction.commit();
+        page_size = file.execAndGet("PRAGMA page_size").getInt64();
+        root =
+            file.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'users'").getInt64();
+    }
+    std::fstream bytes(copy, std::ios::in | std::ios::out | std::ios::binary);
+    const auto page_header = [&](std::int64_t page) {
+        std::array<unsigned char, 12> header{};
+        bytes.seekg((page - 1) * page_size);
+        bytes.read(reinterpret_cast<char*>(header.data()), header.size());
+        return header;
+    };
+    // Several pages of rows: the root is an interior page (0x05), and the child its header
+    // names last is a leaf (0x0d).
+    const auto root_header = page_header(root);
+    EXPECT_EQ(root_header[0], 0x05);
+    const std::int64_t leaf = (std::int64_t{root_header[8]} << 24) | (root_header[9] << 16) |
+                              (root_header[10] << 8) | root_header[11];
+    EXPECT_EQ(page_header(leaf)[0], 0x0d);
+    bytes.seekp((leaf - 1) * page_size);
+    bytes << std::string(static_cast<std::size_t>(page_size / 2), '\xff');
+    return copy;
+}
+
 class ArchiveTest : public StoreTest {
 protected:
     fs::path expected_archive() const {
@@ -30,13 +94,21 @@ protected:
                ("rfid_database_" +
                 clock.now().toLocalTime().toString("yyyyMMdd_HHmmss").toStdString() + ".db");
     }
+
+    // No archive, no partial file and no current.db: a refused backup leaves nothing behind.
+    void expect_no_archive() const {
+        EXPECT_TRUE(fs::is_empty(config.ARCHIVES_DIR));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(config.CURRENT_DB_SYMLINK)));
+        EXPECT_FALSE(console.contains("✅ Архив създаден"));
+    }
 };
 
-TEST_F(ArchiveTest, AnArchiveIsAnExactCopyAndTheFirstOneLinksCurrentDb) {
+TEST_F(ArchiveTest, AnArchiveHoldsTheDatabaseAndTheFirstOneLinksCurrentDb) {
     ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
     const fs::path archive = db->create_archive();
     EXPECT_EQ(archive, expected_archive());
-    EXPECT_EQ(bytes_of(archive), bytes_of(config.DATABASE_PATH));
+    EXPECT_TRUE(rows_of(archive) == rows_of(config.DATABASE_PATH));
+    EXPECT_EQ(integrity_of(archive), "ok");
     EXPECT_EQ(fs::last_write_time(archive), fs::last_write_time(config.DATABASE_PATH));
     EXPECT_TRUE(
         console.contains("✅ Архив създаден: " + path_to_qstring(expected_archive().filename())));
@@ -55,7 +127,7 @@ TEST_F(ArchiveTest, AnArchiveIsAnExactCopyAndTheFirstOneLinksCurrentDb) {
 TEST_F(ArchiveTest, AFailedCopyReachesTheCallerAndLeavesTheStoreOpen) {
     fs::remove_all(config.ARCHIVES_DIR);
     std::ofstream(config.ARCHIVES_DIR) << "in the way";
-    EXPECT_THROW(db->create_archive(), fs::filesystem_error);
+    EXPECT_THROW(db->create_archive(), DatabaseError);
     EXPECT_FALSE(fs::exists(fs::symlink_status(config.CURRENT_DB_SYMLINK)));
     EXPECT_FALSE(console.contains("✅ Архив създаден"));
     EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
@@ -102,14 +174,90 @@ TEST_F(ArchiveTest, ACopyThatFailsPartWayLeavesTheArchiveFolderAsItWas) {
     ASSERT_GT(fs::file_size(config.DATABASE_PATH), 8192u);
     {
         FileSizeLimit full_disk(4096);
-        EXPECT_THROW(db->create_archive(), fs::filesystem_error);
+        EXPECT_THROW(db->create_archive(), DatabaseError);
     }
     EXPECT_EQ(folder_contents(config.ARCHIVES_DIR), before);
     EXPECT_EQ(db->get_database_stats()["devices"].to_int(), 13);
     // The next attempt, with room again, makes the whole archive.
     const fs::path archive = db->create_archive();
-    EXPECT_EQ(bytes_of(archive), bytes_of(config.DATABASE_PATH));
+    EXPECT_TRUE(rows_of(archive) == rows_of(config.DATABASE_PATH));
     EXPECT_EQ(folder_contents(config.ARCHIVES_DIR).size(), 1u);
+}
+
+// Another program's write transaction whose changes outgrew its cache: SQLite has written them
+// into the database file itself, uncommitted, while the originals wait in its journal.
+TEST_F(ArchiveTest, ABackupNeverHoldsAnotherProgramsUncommittedChanges) {
+    exec_directly("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                  "INSERT INTO users (card_uid, name) "
+                  "SELECT printf('C%04d', i), printf('Участник номер %d', i) FROM n");
+    const std::string committed_rows = rows_of(config.DATABASE_PATH);
+    const std::string committed_bytes = bytes_of(config.DATABASE_PATH);
+    auto other = fresh_connection();
+    other->exec("PRAGMA cache_size = 2");
+    other->exec("BEGIN EXCLUSIVE");
+    other->exec("UPDATE users SET name = 'uncommitted ' || name, family = name");
+    // The fixture shows the fault only when the uncommitted pages are in the file.
+    ASSERT_NE(bytes_of(config.DATABASE_PATH), committed_bytes);
+
+    std::optional<fs::path> archive;
+    try {
+        archive = db->create_archive();
+    } catch (const DatabaseError& refused) {
+        SCOPED_TRACE(refused.text().toStdString());
+    }
+    other->exec("ROLLBACK");
+    if (!archive) {
+        expect_no_archive();
+        return;
+    }
+    EXPECT_EQ(integrity_of(*archive).substr(0, 200), "ok");
+    SQLite::Database copy(*archive, SQLite::OPEN_READONLY);
+    EXPECT_EQ(copy.execAndGet("SELECT COUNT(*) FROM users WHERE name LIKE 'uncommitted%'").getInt(),
+              0);
+    // Rows, not bytes: the whole committed state and nothing else.
+    EXPECT_TRUE(rows_of(*archive) == committed_rows);
+}
+
+// A database file that no longer reads whole (overwritten, or a page of it damaged) is refused:
+// an archive of it would restore nothing usable.
+TEST_F(ArchiveTest, ADatabaseThatDoesNotReadWholeIsNotBackedUp) {
+    const fs::path damaged = copy_with_a_damaged_users_page(config.DATABASE_PATH, base / "d.db");
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString error;
+    } cases[] = {
+        {"random bytes",
+         [&] {
+             std::string noise(64 * 1024, '\0');
+             std::uint32_t state = 12345;
+             for (char& byte : noise) {
+                 state = state * 1103515245u + 12345u;
+                 byte = static_cast<char>(state >> 24);
+             }
+             std::ofstream(config.DATABASE_PATH, std::ios::binary | std::ios::trunc) << noise;
+         },
+         QStringLiteral("file is not a database")},
+        {"a damaged page",
+         [&] {
+             fs::copy_file(damaged, config.DATABASE_PATH, fs::copy_options::overwrite_existing);
+         },
+         QStringLiteral("копието не премина проверката за цялост: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.reset();
+        c.spoil();
+        db = std::make_unique<DatabaseManager>(config, std::nullopt, clock);
+        console.clear();
+        try {
+            db->create_archive();
+            ADD_FAILURE() << "backed up";
+        } catch (const DatabaseError& refused) {
+            EXPECT_TRUE(refused.text().contains(c.error)) << refused.text().toStdString();
+        }
+        expect_no_archive();
+    }
 }
 
 TEST_F(ArchiveTest, ADanglingCurrentDbLinkIsLeftAlone) {
@@ -129,46 +277,6 @@ TEST_F(StoreTest, ACountThatFailsEndsTheStatisticsThere) {
 
 class RestoreTest : public StoreTest {
 protected:
-    // A copy of the database whose schema and columns read as they should, with one leaf page
-    // of the users table overwritten: only a check of the table pages themselves finds it.
-    fs::path copy_with_a_damaged_users_page(const fs::path& copy) const {
-        fs::copy_file(config.DATABASE_PATH, copy);
-        std::int64_t page_size = 0;
-        std::int64_t root = 0;
-        {
-            SQLite::Database file(copy, SQLite::OPEN_READWRITE);
-            SQLite::Transaction transaction(file);
-            SQLite::Statement insert(file, "INSERT INTO users (card_uid, name) VALUES (?, ?)");
-            for (int i = 0; i < 300; ++i) {
-                insert.reset();
-                insert.bind(1, "CARD" + std::to_string(i));
-                insert.bind(2, std::string(60, 'n'));
-                insert.exec();
-            }
-            transaction.commit();
-            page_size = file.execAndGet("PRAGMA page_size").getInt64();
-            root = file.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'users'")
-                       .getInt64();
-        }
-        std::fstream bytes(copy, std::ios::in | std::ios::out | std::ios::binary);
-        const auto page_header = [&](std::int64_t page) {
-            std::array<unsigned char, 12> header{};
-            bytes.seekg((page - 1) * page_size);
-            bytes.read(reinterpret_cast<char*>(header.data()), header.size());
-            return header;
-        };
-        // Several pages of rows: the root is an interior page (0x05), and the child its header
-        // names last is a leaf (0x0d).
-        const auto root_header = page_header(root);
-        EXPECT_EQ(root_header[0], 0x05);
-        const std::int64_t leaf = (std::int64_t{root_header[8]} << 24) | (root_header[9] << 16) |
-                                  (root_header[10] << 8) | root_header[11];
-        EXPECT_EQ(page_header(leaf)[0], 0x0d);
-        bytes.seekp((leaf - 1) * page_size);
-        bytes << std::string(static_cast<std::size_t>(page_size / 2), '\xff');
-        return copy;
-    }
-
     // An archive holding one participant, the live database then changed.
     fs::path archive_with_one_participant() {
         EXPECT_TRUE(db->add_user(User("OLD", "Стар")).ok);
@@ -249,7 +357,8 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
     fs::copy_file(config.DATABASE_PATH, lacking);
     SQLite::Database(lacking, SQLite::OPEN_READWRITE).exec("ALTER TABLE users DROP COLUMN family");
 
-    const fs::path damaged_page = copy_with_a_damaged_users_page(base / "damaged_page.db");
+    const fs::path damaged_page =
+        copy_with_a_damaged_users_page(config.DATABASE_PATH, base / "damaged_page.db");
 
     const std::string before = bytes_of(config.DATABASE_PATH);
     const std::vector<std::pair<fs::path, QString>> cases = {

@@ -176,7 +176,9 @@ TEST_F(SettingsSystemTest, BackupWritesAnArchiveAndAFailedOneShowsTheErrorAndLea
     const fs::path archive = back_up();
     EXPECT_EQ(archive.parent_path(), app->config.ARCHIVES_DIR);
     EXPECT_TRUE(fs::is_regular_file(archive));
-    EXPECT_EQ(file_bytes(archive), file_bytes(app->config.DATABASE_PATH));
+    // The online backup copies every page as it is; only the counters of the file's 100-byte
+    // header are the copy's own.
+    EXPECT_EQ(file_bytes(archive).mid(100), file_bytes(app->config.DATABASE_PATH).mid(100));
 
     fs::remove_all(app->config.ARCHIVES_DIR);
     write_file(app->config.ARCHIVES_DIR, "not a folder");
