@@ -10,16 +10,23 @@
 #include "base/console.h"
 #include "base/error_text.h"
 #include "config.h"
+#include "database/db_manager.h"
 #include "gui/common/guarded.h"
 #include "gui/common/prompts.h"
 #include "utils/file_utils.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QTimer>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -32,6 +39,115 @@ namespace tarvik {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A start that cannot go on for a reason the operator is told in a box of its own, in place of
+// the critical one: another copy runs on the data folder, the database cannot be read.
+class StartRefused : public std::runtime_error {
+public:
+    explicit StartRefused(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+QString native(const fs::path& path) {
+    return QDir::toNativeSeparators(path_to_qstring(path));
+}
+
+// Why a folder could not be made, in the operator's words where the cause is a common one.
+QString folder_problem(const std::error_code& code) {
+    if (code == std::errc::not_a_directory || code == std::errc::file_exists) {
+        return QStringLiteral("на мястото на папка има файл");
+    }
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+        code == std::errc::read_only_file_system) {
+        return QStringLiteral("няма права за запис");
+    }
+    if (code == std::errc::no_space_on_device) {
+        return QStringLiteral("дискът е пълен");
+    }
+    return QString::fromLocal8Bit(code.message().c_str());
+}
+
+// The folder tree beside the program; a folder that cannot be made is a start-up failure that
+// names the folder.
+const Config& load_config(const StartupOptions& options, std::optional<Config>& made) {
+    if (options.config != nullptr) {
+        return *options.config;
+    }
+    try {
+        return made.emplace(options.base_dir);
+    } catch (const fs::filesystem_error& error) {
+        throw std::runtime_error(QStringLiteral("папката %1 не може да бъде създадена: %2")
+                                     .arg(native(error.path1()), folder_problem(error.code()))
+                                     .toStdString());
+    }
+}
+
+// Held for the whole run: two copies on one folder would spoil each other's data (a restore by
+// one leaves the other writing to a replaced file). A lock whose process is gone, as after a
+// crash, is taken over. QLockFile tells a live owner by its process id and its executable's
+// name, which is why the program keeps the toolkit's default application name.
+std::unique_ptr<QLockFile> lock_data_folder(const Config& config) {
+    const fs::path path = config.DATA_DIR / "tarvik.lock";
+    auto lock = std::make_unique<QLockFile>(path_to_qstring(path));
+    // However long this copy runs, its lock never counts as stale by age.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        return lock;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        throw StartRefused(QStringLiteral("Програмата вече работи с тази папка с данни."));
+    }
+    throw std::runtime_error(QStringLiteral("файлът %1 не може да бъде създаден: %2")
+                                 .arg(native(path), lock->error() == QLockFile::PermissionError
+                                                        ? QStringLiteral("няма права за запис")
+                                                        : QStringLiteral("неизвестна грешка"))
+                                 .toStdString());
+}
+
+// Why the per-user folder cannot keep files, or nothing when it can. It holds only the table
+// sizes and the error log, so this never stops the start.
+std::optional<QString> user_folder_problem(const PlatformInfo& platform) {
+    try {
+        const fs::path folder = setup_application_paths(platform);
+        QFile probe(path_to_qstring(folder / ".write_check"));
+        if (!probe.open(QIODevice::WriteOnly)) {
+            return probe.error() == QFileDevice::PermissionsError
+                       ? QStringLiteral("няма права за запис")
+                       : probe.errorString();
+        }
+        probe.remove();
+        return std::nullopt;
+    } catch (const fs::filesystem_error& error) {
+        return folder_problem(error.code());
+    }
+}
+
+QString user_folder_warning(const fs::path& folder, const QString& problem) {
+    return QStringLiteral("Папката за потребителски данни %1 не може да се използва (%2): "
+                          "размерите на таблиците и дневникът на грешките няма да се запазват.")
+        .arg(native(folder), problem);
+}
+
+// The store, opened and read once before any screen shows a table of it.
+std::unique_ptr<DatabaseManager> open_readable_store(const Config& config) {
+    std::unique_ptr<DatabaseManager> store;
+    std::optional<QString> problem;
+    try {
+        store = std::make_unique<DatabaseManager>(config);
+        problem = store->check_readable();
+    } catch (const DatabaseError& error) {
+        problem = error.text();
+    }
+    if (problem) {
+        throw StartRefused(QStringLiteral("Базата данни не може да бъде прочетена: %1\n\nФайл: %2")
+                               .arg(*problem, native(config.DATABASE_PATH)));
+    }
+    return store;
+}
 
 void wait_for_enter() {
     Console::print(QStringLiteral("Натиснете Enter за изход..."));
@@ -67,6 +183,16 @@ int report_startup_failure(Prompts& prompts, const QString& kind, const QString&
     return 1;
 }
 
+int report_refused_start(Prompts& prompts, const QString& text) {
+    Console::print(QStringLiteral("❌ %1").arg(text));
+    try {
+        prompts.error(nullptr, kErrorTitle, text);
+    } catch (...) {
+        wait_for_enter();
+    }
+    return 1;
+}
+
 void save_on_close(RFIDMainInterface& app, TableSizeController& controller) {
     try {
         if (app.treeview != nullptr) {
@@ -80,15 +206,24 @@ void save_on_close(RFIDMainInterface& app, TableSizeController& controller) {
 }
 
 int run_startup_steps(const StartupOptions& options) {
-    // The data and export folders are checked before anything else, as when the program's
-    // components load; a folder that cannot be made is reported and the start goes on.
-    FileUtils::check_folders_at_load(*options.config);
+    std::optional<Config> made_config;
+    const Config& config = load_config(options, made_config);
+    // The data and export folders are checked again, as when the program's components load; a
+    // folder that cannot be made then is reported and the start goes on.
+    FileUtils::check_folders_at_load(config);
+    const std::unique_ptr<QLockFile> data_folder_lock = lock_data_folder(config);
+    DatabaseManager::remove_partial_copies(config);
 
     Prompts& prompts = *options.prompts;
     setup_exception_handling(options.platform, prompts);
 
-    const fs::path user_folder = setup_application_paths(options.platform);
+    const fs::path user_folder = user_folder_for(options.platform);
+    const std::optional<QString> user_folder_unusable = user_folder_problem(options.platform);
     Console::print(QStringLiteral("📁 Директория за данни: %1").arg(path_to_qstring(user_folder)));
+    if (user_folder_unusable) {
+        Console::print(QStringLiteral("⚠️ %1")
+                           .arg(user_folder_warning(user_folder, *user_folder_unusable)));
+    }
 
     run_platform_check(options.platform.system);
     const double scale = setup_display_scaling();
@@ -102,13 +237,20 @@ int run_startup_steps(const StartupOptions& options) {
     setup_icon(&window);
 
     TableSizeController controller(&window, user_folder, prompts);
+    // Declared before the application object, which uses it until it is gone.
+    const std::unique_ptr<DatabaseManager> store = open_readable_store(config);
     auto app =
-        std::make_unique<RFIDMainInterface>(&window, *options.config, prompts, options.screens);
+        std::make_unique<RFIDMainInterface>(&window, config, prompts, options.screens, store.get());
     app->selected_font = family;
     app->app_data_dir = user_folder;
     app->scaling = scale;
     app->attach_table_controller(&controller);
-    window.set_close_handler([&app, &controller] { save_on_close(*app, controller); });
+    window.set_close_handler([&app, &controller, &user_folder_unusable] {
+        // An unusable folder has been said once already; the close does not say it again.
+        if (!user_folder_unusable) {
+            save_on_close(*app, controller);
+        }
+    });
 
     Console::print(QStringLiteral("✅ Tarvik стартира успешно"));
     Console::print(QStringLiteral("📏 Текущ мащаб: %1").arg(scale, 0, 'f', 1));
@@ -124,6 +266,10 @@ int run_startup_steps(const StartupOptions& options) {
     });
 
     window.show();
+    if (user_folder_unusable) {
+        prompts.warning(&window, kWarningTitle,
+                        user_folder_warning(user_folder, *user_folder_unusable));
+    }
     if (options.on_running) {
         QTimer::singleShot(0, &window, [&options, &app, &window] {
             guarded([&] { options.on_running(*app, window); })();
@@ -141,6 +287,8 @@ int run_application(const StartupOptions& options) {
     int code = 1;
     try {
         code = run_startup_steps(options);
+    } catch (const StartRefused& refusal) {
+        code = report_refused_start(*options.prompts, refusal.text());
     } catch (const std::exception& error) {
         code = report_startup_failure(*options.prompts, error_kind(error), error_text(error));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "app/platform_info.h"
 #include "gui/screen_factory.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace tarvik {
@@ -16,13 +17,19 @@ struct StartupOptions {
     PlatformInfo platform;
     Prompts* prompts = nullptr;
     ScreenFactory screens;
+    // The folder tree beside the program, made from base_dir as the first guarded step (so a
+    // folder that cannot be made is said in the critical box), unless a config is given.
     const Config* config = nullptr;
+    std::filesystem::path base_dir;
     // Called on the UI thread once the event loop runs (the screenshot tool and tests use it).
     std::function<void(RFIDMainInterface& app, MainWindow& window)> on_running;
 };
 
 // The start-up sequence inside the failure guard, then the event loop. Returns the exit code:
-// 0 after the window was closed, 1 after a start-up failure.
+// 0 after the window was closed, 1 after a start-up failure. Before anything opens the database
+// or the reader, the data folder is locked for this run: a second copy on the same folder is
+// refused. A database that cannot be opened or read is said in one box of its own before any
+// screen is built.
 int run_application(const StartupOptions& options);
 
 } // namespace tarvik

@@ -296,10 +296,15 @@ public:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
+    // Whether the database can be read: its schema and the first row of each program table. The
+    // start-up asks before any screen shows a table, so an unreadable database (locked by
+    // another program, not a database) is said instead of shown empty. Nothing when it reads,
+    // else the store's error text (the console line is printed as by every failed read).
+    std::optional<QString> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with the
-    // console line "🧹 Изтрит е остатък от прекъснато копие: {path}". Only the one program
-    // that holds the data folder may run it, before its store opens.
+    // console line "🧹 Изтрит е остатък от прекъснато копие: {path}". Only the one
+    // program that holds the data folder may run it, before its store opens.
     static void remove_partial_copies(const Config& config);
     // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
     // count ends the map there. Throws DatabaseError when the store is not connected.

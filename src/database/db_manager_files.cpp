@@ -224,6 +224,18 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
+std::optional<QString> DatabaseManager::check_readable() {
+    std::lock_guard lock(mutex_);
+    for (const TableSchema& table : DbSchema::tables()) {
+        const QueryResult read =
+            run_logged("SELECT * FROM " + table.name.toStdString() + " LIMIT 1", {}, Mode::One);
+        if (!read.ok) {
+            return read.error;
+        }
+    }
+    return std::nullopt;
+}
+
 DbRow DatabaseManager::get_database_stats() {
     std::lock_guard lock(mutex_);
     database(); // a closed store reaches the caller

@@ -11,10 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
+#include <SQLiteCpp/Database.h>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarvik {
 namespace {
@@ -138,37 +145,102 @@ TEST_F(RunApplicationTest, AFolderThatCannotBeMadeIsReportedAndTheStartGoesOn) {
     EXPECT_TRUE(prompts.calls().empty());
 }
 
-TEST_F(RunApplicationTest, StartupFailureShowsTheCriticalBoxAndExitsOne) {
-    // A file where the home folder should be: the per-user folder cannot be made.
-    QFile blocker(path_to_qstring(folder / "home"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    bool ran = false;
-    options.on_running = [&](RFIDMainInterface&, MainWindow&) { ran = true; };
+QString native(const fs::path& path) {
+    return QDir::toNativeSeparators(path_to_qstring(path));
+}
 
-    ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 1);
-    EXPECT_FALSE(ran);
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    const ScriptedPrompts::Call& box = prompts.calls().front();
-    EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Error);
-    EXPECT_EQ(box.title, QStringLiteral("Критична грешка"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Приложението не може да стартира:\n\n")));
-    EXPECT_TRUE(box.text.endsWith(
-        QStringLiteral("\n\nМоля, проверете дали всички необходими файлове са налице.")));
-    // The folder check comes before the guarded steps; the failure is the first line after it.
-    ASSERT_GE(console.lines().size(), 2);
-    EXPECT_EQ(console.lines().at(0), QStringLiteral("✅ Всички директории са създадени/проверени"));
-    EXPECT_TRUE(
-        console.lines().at(1).startsWith(QStringLiteral("Критична грешка при стартиране: ")));
+void write_file(const fs::path& path, const QByteArray& bytes = "in the way") {
+    QFile file(path_to_qstring(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A folder of the program's tree that cannot be made stops the start before any window, with
+// the critical box naming the folder and the reason in the operator's words.
+TEST_F(RunApplicationTest, AFolderBesideTheProgramThatCannotBeMadeShowsTheCriticalBox) {
+    const struct {
+        const char* name;
+        fs::path in_the_way;
+    } cases[] = {
+        {"a file in place of exports/txt", "exports/txt"},
+        {"a file in place of data", "data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = folder / c.name;
+        fs::create_directories((base / c.in_the_way).parent_path());
+        write_file(base / c.in_the_way);
+        options.config = nullptr;
+        options.base_dir = base;
+        bool ran = false;
+        options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+            ran = true;
+            window.close();
+        };
+        prompts.clear();
+        ConsoleCapture console;
+        EXPECT_EQ(run_application(options), 1);
+        EXPECT_FALSE(ran);
+        ASSERT_EQ(prompts.calls().size(), 1u);
+        const ScriptedPrompts::Call& box = prompts.calls().front();
+        EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Error);
+        EXPECT_EQ(box.title, QStringLiteral("Критична грешка"));
+        EXPECT_EQ(box.text, "Приложението не може да стартира:\n\nпапката " +
+                                native(base / c.in_the_way) +
+                                " не може да бъде създадена: на мястото на папка има файл\n\n"
+                                "Моля, проверете дали всички необходими файлове са налице.");
+        ASSERT_FALSE(console.lines().isEmpty());
+        EXPECT_TRUE(
+            console.lines().at(0).startsWith(QStringLiteral("Критична грешка при стартиране: ")));
+        EXPECT_FALSE(fs::exists(base / "data/database/rfid_database.db"));
+    }
 
     // When even the box cannot be shown, the Enter prompt is printed and never waits here
     // (standard input is no terminal under the test runner).
     prompts.clear();
     prompts.fail_boxes();
-    console.clear();
+    ConsoleCapture console;
     EXPECT_EQ(run_application(options), 1);
     EXPECT_EQ(console.lines().constLast(), QStringLiteral("Натиснете Enter за изход..."));
+}
+
+// The per-user folder holds only table sizes and the error log: the program starts without it,
+// says so once, and keeps nothing there.
+TEST_F(RunApplicationTest, AnUnusablePerUserFolderIsSaidOnceAndTheStartGoesOn) {
+    const fs::path user_folder = folder / "home" / ".config" / "tarvik";
+    const struct {
+        const char* name;
+        fs::path in_the_way;
+    } cases[] = {
+        {"a file in place of the home folder", folder / "home"},
+        {"a file in place of the per-user folder", user_folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "home");
+        fs::create_directories(c.in_the_way.parent_path());
+        write_file(c.in_the_way);
+        bool ran = false;
+        options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
+            ran = true;
+            app.settings_tab->findChild<QPushButton*>(QStringLiteral("btn_table_up"))->click();
+            window.close();
+        };
+        prompts.clear();
+        ConsoleCapture console;
+        EXPECT_EQ(run_application(options), 0);
+        EXPECT_TRUE(ran);
+        const QString warning =
+            "Папката за потребителски данни " + native(user_folder) +
+            " не може да се използва (на мястото на папка има файл): размерите на таблиците и "
+            "дневникът на грешките няма да се запазват.";
+        EXPECT_EQ(prompts.summary(), QStringList{"warning: Предупреждение / " + warning});
+        EXPECT_EQ(console.lines().count("⚠️ " + warning), 1);
+        EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+        // Nothing more is said of it, the close included.
+        EXPECT_EQ(console.lines().filter(native(user_folder)).size(), 2);
+        EXPECT_FALSE(console.contains(QStringLiteral("Грешка при запазване")));
+    }
 }
 
 TEST_F(RunApplicationTest, InterruptionFromTheConsoleReachesTheGlobalHook) {
@@ -185,13 +257,137 @@ TEST_F(RunApplicationTest, InterruptionFromTheConsoleReachesTheGlobalHook) {
                           path_to_qstring(log)});
 }
 
-TEST_F(RunApplicationTest, StoreThatCannotOpenTakesTheCriticalExit) {
-    // A folder where the database file should be.
-    fs::create_directories(config.DATABASE_PATH);
+// A database that cannot be opened or read is said in one box naming the file, before any
+// screen is built to show its tables as empty.
+TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
+    std::unique_ptr<SQLite::Database> holder;
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString reason;
+    } cases[] = {
+        {"a folder in place of the file", [&] { fs::create_directories(config.DATABASE_PATH); },
+         "unable to open database file"},
+        {"a file of random bytes",
+         [&] {
+             QByteArray noise(64 * 1024, '\0');
+             std::uint32_t state = 7;
+             for (char& byte : noise) {
+                 state = state * 1103515245u + 12345u;
+                 byte = static_cast<char>(state >> 24);
+             }
+             write_file(config.DATABASE_PATH, noise);
+         },
+         "file is not a database"},
+        {"another program holding it exclusively",
+         [&] {
+             SQLite::Database(config.DATABASE_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+                 .exec("CREATE TABLE users (id INTEGER PRIMARY KEY)");
+             holder =
+                 std::make_unique<SQLite::Database>(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
+             holder->exec("BEGIN EXCLUSIVE");
+         },
+         "database is locked"},
+    };
+    int screens_built = 0;
+    const ScreenFactory recording = options.screens;
+    options.screens.serial = [&](QWidget* parent, AppInterface& app) {
+        ++screens_built;
+        return recording.serial(parent, app);
+    };
+    options.on_running = [](RFIDMainInterface&, MainWindow& window) { window.close(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(config.DATABASE_PATH, ignored);
+        c.spoil();
+        prompts.clear();
+        ConsoleCapture console;
+        EXPECT_EQ(run_application(options), 1);
+        holder.reset();
+        EXPECT_EQ(screens_built, 0);
+        ASSERT_EQ(prompts.calls().size(), 1u) << prompts.summary().join('\n').toStdString();
+        const ScriptedPrompts::Call& box = prompts.calls().front();
+        EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Error);
+        EXPECT_EQ(box.title, QStringLiteral("Грешка"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Базата данни не може да бъде прочетена: ")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith("\n\nФайл: " + native(config.DATABASE_PATH)))
+            << box.text.toStdString();
+    }
+}
+
+// One program per data folder: a second copy is refused before it opens the database or the
+// reader, and the lock of a copy that crashed is taken over without a word.
+TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    // A copy that took the lock and was killed: its lock file stays, its process is gone.
+    const pid_t crashed = fork();
+    ASSERT_GE(crashed, 0);
+    if (crashed == 0) {
+        QLockFile lock(path_to_qstring(lock_path));
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(crashed, &status, 0), crashed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(lock_path));
+
+    int second_code = -1;
+    QStringList second_lines;
+    int screens_built = 0;
+    const ScreenFactory recording = options.screens;
+    options.screens.serial = [&](QWidget* parent, AppInterface& app) {
+        ++screens_built;
+        return recording.serial(parent, app);
+    };
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        StartupOptions second = options;
+        second.on_running = [](RFIDMainInterface&, MainWindow& other) { other.close(); };
+        ConsoleCapture console;
+        second_code = run_application(second);
+        second_lines = console.lines();
+        window.close();
+    };
+    EXPECT_EQ(run_application(options), 0);
+
+    EXPECT_EQ(second_code, 1);
+    EXPECT_EQ(screens_built, 1);
+    EXPECT_EQ(prompts.summary(),
+              QStringList{"error: Грешка / Програмата вече работи с тази папка с данни."});
+    // The second copy opened neither the per-user folder, the database nor the reader.
+    EXPECT_EQ(second_lines, QStringList({"✅ Всички директории са създадени/проверени",
+                                         "❌ Програмата вече работи с тази папка с данни."}));
+    // The lock goes with the program.
+    EXPECT_FALSE(fs::exists(lock_path));
+}
+
+// A backup or restore killed mid-copy leaves a partial file; the next start removes it and says
+// so, and leaves the finished archives alone.
+TEST_F(RunApplicationTest, LeftOversOfAKilledCopyAreRemovedAtStart) {
+    const fs::path archive = config.ARCHIVES_DIR / "rfid_database_20260101_100000.db";
+    const fs::path partial = config.ARCHIVES_DIR / "rfid_database_20260102_100000.db.part";
+    const fs::path partial_journal =
+        config.ARCHIVES_DIR / "rfid_database_20260102_100000.db.part-journal";
+    const fs::path restore = config.DATABASE_DIR / "rfid_database.db.restore";
+    for (const fs::path& file : {archive, partial, partial_journal, restore}) {
+        write_file(file, "some pages");
+    }
+    options.on_running = [](RFIDMainInterface&, MainWindow& window) { window.close(); };
     ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 1);
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.calls().front().title, QStringLiteral("Критична грешка"));
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_TRUE(fs::exists(archive));
+    for (const fs::path& file : {partial, partial_journal, restore}) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_EQ(
+        console.lines().filter(QStringLiteral("🧹")),
+        QStringList({"🧹 Изтрит е остатък от прекъснато копие: " +
+                         path_to_qstring(restore),
+                     "🧹 Изтрит е остатък от прекъснато копие: " +
+                         path_to_qstring(partial)}));
+    EXPECT_TRUE(prompts.calls().empty());
 }
 
 } // namespace
