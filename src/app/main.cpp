@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/toolkit_translation.h"
 #include "config.h"
 #include "gui/common/prompts.h"
 #include "gui/screen_factory.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    tarvik::install_toolkit_translation(application);
     // The folder tree beside the program comes before the failure guard: without it there is
     // nothing to show a window for.
     std::optional<tarvik::Config> config;
