@@ -71,4 +71,40 @@ public:
     static void check_folders_at_load(const Config& config);
 };
 
+// The module's free operations: each calls the FileUtils operation of the same name with the
+// same arguments and defaults.
+inline FileUtils::path get_base_path(const Config& config) {
+    return FileUtils::get_base_path(config);
+}
+inline FileUtils::path get_app_data_dir() {
+    return FileUtils::get_app_data_dir();
+}
+inline FileUtils::path get_data_path(const Config& config, const QString& subfolder = {}) {
+    return FileUtils::get_data_path(config, subfolder);
+}
+inline FileUtils::path get_exports_path(const Config& config, const QString& subfolder = {}) {
+    return FileUtils::get_exports_path(config, subfolder);
+}
+inline void ensure_dir(const FileUtils::path& directory) {
+    FileUtils::ensure_dir(directory);
+}
+inline QString get_timestamp(const Clock& clock = system_clock()) {
+    return FileUtils::get_timestamp(clock);
+}
+inline FileUtils::path
+save_text_file(const Config& config, const QString& content, const QString& filename,
+               const std::optional<FileUtils::path>& directory = std::nullopt) {
+    return FileUtils::save_text_file(config, content, filename, directory);
+}
+inline FileUtils::path
+save_json_file(const Config& config, const nlohmann::ordered_json& data, const QString& filename,
+               const std::optional<FileUtils::path>& directory = std::nullopt) {
+    return FileUtils::save_json_file(config, data, filename, directory);
+}
+inline FileUtils::path backup_file(const Config& config, const FileUtils::path& filepath,
+                                   const std::optional<FileUtils::path>& backup_dir = std::nullopt,
+                                   const Clock& clock = system_clock()) {
+    return FileUtils::backup_file(config, filepath, backup_dir, clock);
+}
+
 } // namespace tarvik

@@ -297,12 +297,16 @@ TEST_F(RegistrationTest, ASettlementTypedUnderOtherIsStoredEvenWhenTheSaveIsRefu
     EXPECT_GE(combo("Селище:")->findText("Нова Махала"), 0);
     EXPECT_EQ(chosen("Селище:"), "Друг");
 
-    // A name already stored is printed and the save goes on.
+    // A name already stored is used as it is, without an error line.
     type("Card UID:", "12F4");
+    console.clear();
     click("💾 Запази");
     EXPECT_EQ(take_boxes().size(), 1);
-    EXPECT_TRUE(console.contains("Грешка при добавяне на селище: UNIQUE constraint failed"));
+    for (const QString& line : console.lines()) {
+        EXPECT_FALSE(line.contains("Грешка") || line.contains("UNIQUE")) << line.toStdString();
+    }
     EXPECT_EQ(app.db.get_user_by_card("12F4").value()["settlement"].to_text(), "Нова Махала");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM settlements WHERE settlement_name = 'Нова Махала'"), 1);
 
     // Only the operator's pick opens or closes the row.
     pick("Селище:", "Троян");

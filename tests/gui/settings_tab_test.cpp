@@ -165,6 +165,36 @@ TEST_F(SettingsRoutesTest, SavingAfterChangingTheAgeStoresASecondRow) {
     EXPECT_GE(find_row(tab->routes->route_view_tree, {{Gender, "Жена"}, {Age, "16"}}), 0);
 }
 
+TEST_F(SettingsRoutesTest, ARowOfAnotherRouteOptionIsShownAndSavedUnderItsOwnKey) {
+    // A restored or copied database may hold route options the drop-down does not offer.
+    ASSERT_TRUE(app->db.execute_safe_query(
+        "INSERT INTO route_settings (route_option, gender, age_group, route_name, "
+        "required_devices, description) VALUES (2, 'Жена', 0, 'Втори', '13,5,15', 'д')"));
+    tab->refresh_route_view();
+    RoutesPage& routes = *tab->routes;
+    select(routes.route_view_tree,
+           find_row(routes.route_view_tree, {{Option, "Маршрут 2"}, {Gender, "Жена"}}));
+    EXPECT_EQ(routes.edit_route_option->currentText(), "2");
+    EXPECT_EQ(editor(), (QStringList{"Втори", "13,5,15", "д"}));
+
+    routes.edit_route_name->setText("Втори, сменен");
+    click("save_route_button");
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"information: Успех / Маршрутните настройки са запазени!"});
+    EXPECT_EQ(route_count(), 9);
+    EXPECT_EQ(app->db.get_route_settings(2, "Жена", 0)->value("route_name").to_text(),
+              "Втори, сменен");
+    EXPECT_EQ(app->db.get_route_settings(1, "Жена", 0)->value("route_name").to_text(),
+              "Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
+
+    // A row of option 1 brings the drop-down back to it; the other option stays offered once.
+    select(routes.route_view_tree,
+           find_row(routes.route_view_tree, {{Option, "Маршрут 1"}, {Gender, "Жена"}}));
+    EXPECT_EQ(routes.edit_route_option->currentText(), "1");
+    select(routes.route_view_tree, find_row(routes.route_view_tree, {{Option, "Маршрут 2"}}));
+    EXPECT_EQ(routes.edit_route_option->count(), 2);
+}
+
 TEST_F(SettingsRoutesTest, ANewRouteIsInsertedAndDeleteRemovesIt) {
     set_key("Мъж", "70+");
     click("new_route_button");

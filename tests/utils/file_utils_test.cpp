@@ -289,6 +289,43 @@ TEST_F(FileUtilsTest, CurrentDatabaseLink) {
     }
 }
 
+// The module's free operations give what FileUtils gives, with the same defaults.
+TEST_F(FileUtilsTest, FreeOperationsForwardToFileUtils) {
+    const ManualClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15)));
+    EXPECT_EQ(get_base_path(config), FileUtils::get_base_path(config));
+    EXPECT_EQ(get_app_data_dir(), FileUtils::get_app_data_dir());
+
+    fs::remove_all(base / "data/backups");
+    fs::remove_all(base / "exports/pdf");
+    EXPECT_EQ(get_data_path(config), base / "data");
+    EXPECT_EQ(get_data_path(config, "backups"), base / "data/backups");
+    EXPECT_EQ(get_exports_path(config), base / "exports");
+    EXPECT_EQ(get_exports_path(config, "pdf"), base / "exports/pdf");
+    EXPECT_TRUE(fs::is_directory(base / "data/backups"));
+    EXPECT_TRUE(fs::is_directory(base / "exports/pdf"));
+    ensure_dir(base / "made/here");
+    EXPECT_TRUE(fs::is_directory(base / "made/here"));
+
+    EXPECT_EQ(get_timestamp(clock), "20250314_093015");
+
+    EXPECT_EQ(save_text_file(config, "ред", "r.txt"), config.TXT_EXPORTS_DIR / "r.txt");
+    EXPECT_EQ(read_bytes(config.TXT_EXPORTS_DIR / "r.txt"), "ред");
+    EXPECT_EQ(save_text_file(config, "x", "a.txt", base / "t"), base / "t/a.txt");
+    const nlohmann::ordered_json data = {{"name", "Иван"}};
+    EXPECT_EQ(save_json_file(config, data, "l.json"), config.USER_LISTS_DIR / "l.json");
+    EXPECT_EQ(FileUtils::load_json_file(config.USER_LISTS_DIR / "l.json"), data);
+    EXPECT_EQ(save_json_file(config, data, "l.json", base / "j"), base / "j/l.json");
+
+    write_bytes(base / "db.db", "db");
+    EXPECT_EQ(backup_file(config, base / "db.db", std::nullopt, clock),
+              base / "data/backups/db_20250314_093015.db");
+    EXPECT_EQ(backup_file(config, base / "db.db", base / "b", clock),
+              base / "b/db_20250314_093015.db");
+    EXPECT_EQ(backup_file(config, base / "db.db").parent_path(), base / "data/backups");
+    EXPECT_EQ(read_bytes(base / "b/db_20250314_093015.db"), "db");
+    EXPECT_THROW(backup_file(config, base / "missing.db"), fs::filesystem_error);
+}
+
 #ifndef Q_OS_WIN
 TEST_F(FileUtilsTest, ADanglingCurrentLinkIsReplacedNotWrittenThrough) {
     write_bytes(config.DATABASE_PATH, "db");

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -366,9 +367,17 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 
 void RegistrationTab::add_typed_settlement(const QString& name) {
     try {
-        const WriteResult added = app.db.add_settlement(name);
-        if (!added.ok) {
-            Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
+        // A name already stored is used as it is: adding it again would only be refused.
+        const DbRows stored = app.db.get_all_settlements();
+        const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
+            return row[QStringLiteral("settlement_name")].to_text() == name;
+        });
+        if (!known) {
+            const WriteResult added = app.db.add_settlement(name);
+            if (!added.ok) {
+                Console::print(
+                    QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
+            }
         }
         refresh_settlements();
     } catch (const std::exception& error) {

@@ -191,6 +191,20 @@ int RoutesPage::age_group_of_editor() const {
     return Config::age_group_number(edit_age_group->currentText());
 }
 
+void RoutesPage::show_route_option(const QString& option) {
+    bool number = false;
+    const QString option_text = QString::number(option.trimmed().toInt(&number));
+    if (!number) {
+        return;
+    }
+    // A restored or copied database may hold other options than the one offered; left unshown,
+    // the drop-down would keep "1" and a Save would overwrite that route instead.
+    if (edit_route_option->findText(option_text) < 0) {
+        edit_route_option->addItem(option_text);
+    }
+    choose_text(edit_route_option, option_text);
+}
+
 void RoutesPage::fill_route_fields(const QString& name, const QString& devices,
                                    const QString& description) {
     edit_route_name->setText(name);
@@ -260,7 +274,7 @@ void RoutesPage::on_route_setting_select() {
     if (row == nullptr) {
         return;
     }
-    choose_text(edit_route_option, text_of(*row, "route_option"));
+    show_route_option(text_of(*row, "route_option"));
     choose_text(edit_gender, route_cell(*row, RouteGender));
     choose_text(edit_age_group, route_cell(*row, RouteAge));
     fill_route_fields(route_cell(*row, RouteName), route_cell(*row, RouteDevices),

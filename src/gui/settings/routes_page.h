@@ -37,6 +37,8 @@ private:
     // The route key in the drop-downs.
     int route_option_of_editor() const;
     int age_group_of_editor() const;
+    // Shows a selected row's route option, offering it when the drop-down lacks it.
+    void show_route_option(const QString& option);
     void fill_route_fields(const QString& name, const QString& devices, const QString& description);
     void show_route_proposal();
 
