@@ -302,9 +302,9 @@ public:
     // else the store's error text (the console line is printed as by every failed read).
     std::optional<QString> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
-    // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with the
-    // console line "🧹 Изтрит е остатък от прекъснато копие: {path}". Only the one
-    // program that holds the data folder may run it, before its store opens.
+    // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:
+    //   🧹 Изтрит е остатък от прекъснато копие: {path}
+    // Only the one program that holds the data folder may run it, before its store opens.
     static void remove_partial_copies(const Config& config);
     // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
     // count ends the map there. Throws DatabaseError when the store is not connected.

@@ -161,6 +161,8 @@ fs::path DatabaseManager::create_archive() {
     // checked: a failed copy leaves neither a truncated archive nor a damaged earlier one.
     fs::path partial = archive;
     partial += kPartialArchiveSuffix;
+    // A partial file of an earlier attempt is no database to back up into.
+    remove_database_file(partial);
     try {
         back_up_into(partial);
         fs::last_write_time(partial, fs::last_write_time(db_path));
