@@ -371,10 +371,10 @@ TEST_F(RegistrationTest, AFailedLookupIsNeitherAFreeCardNorAMissingParticipant) 
     EXPECT_EQ(field("Card UID:"), "0000FFFF");
 }
 
-// Both tables are read again after every save, on every card and after a restore: a read that
-// fails keeps the lines shown (never another card's check-ins for this one), is said on the
-// console every time and in one error box per run of failures, whichever read fails and however
-// the store fails.
+// Both tables are read again after every save, on every card and after a restore, and every
+// captured card is looked up: a read that fails keeps the lines shown (never another card's
+// check-ins for this one), is said on the console every time and in one error box per run of
+// failures, whichever read fails and however the store fails.
 TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRun) {
     store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
     store_checkin("AB12CD34", 13, 3600, "S");
@@ -422,6 +422,15 @@ TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRu
                 tab->refresh_reg_checkins("AB12CD34");
             }
             EXPECT_EQ(prompts().summary(), boxes);
+            // A captured card's lookup: one box for a run of cards.
+            prompts().clear();
+            for (int card = 0; card < 2; ++card) {
+                tab->auto_fill_card_uid("AB12CD34");
+                calls().run_all();
+            }
+            const QStringList lookup_box{"error: Грешка / Грешка при търсене на потребител: " +
+                                         StoreFault::read_error(app.db, "users")};
+            EXPECT_EQ(prompts().summary(), fault.breaks("users") ? lookup_box : QStringList());
             EXPECT_EQ(lines(tab->users_model), users);
             EXPECT_EQ(lines(tab->checkins_model), checkins);
             tab->refresh_reg_checkins("FFFF0001");
@@ -429,11 +438,17 @@ TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRu
         }
         EXPECT_EQ(console.lines().filter(users_text).size(),
                   fault.breaks("users") || fault.breaks("control_times") ? 2 : 0);
-        EXPECT_EQ(console.lines().filter(checkins_text).size(), fault.breaks("checkins") ? 3 : 0);
+        // A card found has its check-ins read 800 ms later.
+        const int card_reads = fault.breaks("users") ? 0 : 2;
+        EXPECT_EQ(console.lines().filter(checkins_text).size(),
+                  fault.breaks("checkins") ? 3 + card_reads : 0);
         // Reads that work end the run: the next failure is shown again.
+        prompts().clear();
         tab->refresh_users();
-        tab->refresh_reg_checkins("AB12CD34");
+        tab->auto_fill_card_uid("AB12CD34");
+        calls().run_all();
         EXPECT_EQ(lines(tab->checkins_model), checkins);
+        EXPECT_EQ(prompts().summary(), QStringList());
     }
 }
 

@@ -635,9 +635,10 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             const QString text =
                 QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
             log_to_serial_tab(QStringLiteral("❌ ") + text);
-            show_error(text);
+            card_lookup_failures_.failed(app.prompts, app.root, text);
             return;
         }
+        card_lookup_failures_.succeeded();
         const std::optional<DbRow>& user = found.value;
         if (user) {
             _fill_registration_form(*user);

@@ -131,10 +131,11 @@ private:
     void select_text(QComboBox* combo, const QString& text);
     void log_to_serial_tab(const QString& message);
 
-    // Both tables are read again after every save and on every card: a held store shows one
-    // box per run of failed reads of each.
+    // The tables are read again after every save, and a captured card is looked up and its
+    // check-ins read: a held store shows one box per run of failed reads of each.
     RefreshFailures users_failures_;
     RefreshFailures checkins_failures_;
+    RefreshFailures card_lookup_failures_;
     // The card whose check-ins the panel shows, if any.
     std::optional<QString> shown_checkins_card_;
 };
