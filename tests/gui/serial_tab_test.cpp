@@ -638,7 +638,7 @@ TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
                 return;
             }
             holding = true;
-            fake.wait_for_command("READ", static_cast<int>(c.reads.size()), 1500ms);
+            fake.wait_for_command("READ", static_cast<int>(c.reads.size()), 1000ms);
             std::this_thread::sleep_for(200ms);
         });
         app->start_auto_reading();
