@@ -62,6 +62,9 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
       reading_loop_(
           rfid_reader, auto_reading_enabled,
           [this](const QByteArray& bytes, const InputSegment& segment) {
+              if (hand_over_hook_) {
+                  hand_over_hook_(bytes);
+              }
               process_bytes(bytes, segment);
           },
           [this] { serial_tab->show_connection_state(); },
@@ -156,8 +159,10 @@ bool RFIDMainInterface::on_ui_thread() const {
 }
 
 QStringList RFIDMainInterface::process_serial_data(const QByteArray& raw_data) {
-    // The bytes of a one-shot read belong to the segment it began, or went on with.
-    return process_bytes(raw_data, rfid_reader.input_segment());
+    // The bytes of a one-shot read take their place among the reads; bytes of no read go on
+    // with the reader's current segment.
+    return process_bytes(raw_data,
+                         rfid_reader.take_one_shot_segment().value_or(rfid_reader.input_segment()));
 }
 
 QStringList RFIDMainInterface::process_bytes(const QByteArray& raw_data,

@@ -73,6 +73,11 @@ public:
     // Ends the reading thread and waits for it.
     void stop_auto_reading() { reading_loop_.stop(); }
     bool reading_thread_running() const { return reading_loop_.running(); }
+    // Test seam: runs on the reading thread with the bytes of each of its rounds before they are
+    // handed on, so a test can hold a round there. Set it while the reading thread is stopped.
+    void set_hand_over_hook(std::function<void(const QByteArray& bytes)> hook) {
+        hand_over_hook_ = std::move(hook);
+    }
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.
@@ -134,6 +139,7 @@ private:
     CheckinRecorder recorder_;
     SerialIntake intake_;
     CardRouter router_;
+    std::function<void(const QByteArray& bytes)> hand_over_hook_;
     // Last, so the reading thread ends before anything it uses goes away.
     ReadingLoop reading_loop_;
 };

@@ -32,11 +32,14 @@ ClassificationParticipant participant_from(const DbRow& row) {
     return participant;
 }
 
+// The run's reads throw the store's error: a failed read stops the run, so it is never taken
+// for no participants, no control times, no routes or no check-ins.
 std::vector<ClassificationParticipant> read_participants(DatabaseManager& db,
                                                          const ClassificationFilters& filters) {
     std::vector<ClassificationParticipant> participants;
     for (const DbRow& row :
-         db.get_users_by_filters(filters.age_group, filters.gender, filters.settlement)) {
+         db.read_users_by_filters(filters.age_group, filters.gender, filters.settlement)
+             .value_or_throw()) {
         participants.push_back(participant_from(row));
     }
     return participants;
@@ -44,7 +47,7 @@ std::vector<ClassificationParticipant> read_participants(DatabaseManager& db,
 
 std::vector<ClassificationControlTime> read_control_times(DatabaseManager& db) {
     std::vector<ClassificationControlTime> control_times;
-    for (const DbRow& row : db.get_all_control_times()) {
+    for (const DbRow& row : db.read_all_control_times().value_or_throw()) {
         ClassificationControlTime entry;
         entry.age_group = static_cast<int>(row.value("age_group").to_int(0));
         entry.gender = row.value("gender").to_text();
@@ -61,9 +64,9 @@ std::vector<ClassificationControlTime> read_control_times(DatabaseManager& db) {
     return control_times;
 }
 
-std::vector<ClassificationRouteRow> read_routes(DatabaseManager& db) {
+std::vector<ClassificationRouteRow> routes_of(const DbRows& rows) {
     std::vector<ClassificationRouteRow> routes;
-    for (const DbRow& row : db.get_all_route_settings()) {
+    for (const DbRow& row : rows) {
         routes.push_back(ClassificationRouteRow{
             static_cast<int>(row.value("route_option").to_int(0)), row.value("gender").to_text(),
             static_cast<int>(row.value("age_group").to_int(0)), row.value("route_name").to_text(),
@@ -109,7 +112,7 @@ read_checkins(DatabaseManager& db, int route_option,
         cards.insert(participant.card_uid);
     }
     std::unordered_map<QString, std::vector<ClassificationCheckin>> by_card;
-    const DbRows rows = db.get_all_checkins_for_route(route_option);
+    const DbRows rows = db.read_all_checkins_for_route(route_option).value_or_throw();
     if (rows.empty()) {
         return by_card;
     }
@@ -200,7 +203,7 @@ ClassificationRun::Report ClassificationRun::classify(const ClassificationReques
         return Report{Kind::NoParticipants, std::nullopt, QString()};
     }
     inputs.control_times = read_control_times(db_);
-    inputs.routes = read_routes(db_);
+    inputs.routes = routes_of(db_.read_all_route_settings().value_or_throw());
     inputs.checkins_by_card = read_checkins(db_, request.route_option, inputs.participants);
     ClassificationOutcome outcome = ClassificationEngine::classify(request, inputs, clock_);
     classification_results_ = outcome.results;
@@ -210,7 +213,8 @@ ClassificationRun::Report ClassificationRun::classify(const ClassificationReques
 RouteChoice ClassificationRun::get_route_and_devices_for_participant(int age_group,
                                                                      const QString& gender,
                                                                      int route_option) const {
-    return RouteTable(read_routes(db_)).route_and_devices_for(route_option, age_group, gender);
+    return RouteTable(routes_of(db_.get_all_route_settings()))
+        .route_and_devices_for(route_option, age_group, gender);
 }
 
 ClassificationInputs ClassificationRun::read_inputs(DatabaseManager& db,
@@ -218,7 +222,7 @@ ClassificationInputs ClassificationRun::read_inputs(DatabaseManager& db,
     ClassificationInputs inputs;
     inputs.participants = read_participants(db, ClassificationEngine::filters_for(request));
     inputs.control_times = read_control_times(db);
-    inputs.routes = read_routes(db);
+    inputs.routes = routes_of(db.read_all_route_settings().value_or_throw());
     inputs.checkins_by_card = read_checkins(db, request.route_option, inputs.participants);
     return inputs;
 }

@@ -37,7 +37,8 @@ public:
     explicit ClassificationRun(DatabaseManager& db, const Clock& clock = system_clock());
 
     // Runs the classification for the four drop-down values and the route option. A run that
-    // finds no participant, or fails, leaves the previous result maps in place.
+    // finds no participant, or fails (at the first read that fails, say), leaves the previous
+    // result maps in place.
     Report run(const ClassificationRequest& request);
 
     // The result maps of the last completed run, in the store's order of its participants.
@@ -51,7 +52,8 @@ public:
 
     // The inputs of a run, read from the store: the participants that the request's filters
     // select and, of the rest, what those participants need. Throws std::invalid_argument when
-    // a check-in of one of them holds a time or device that is no whole number.
+    // a check-in of one of them holds a time or device that is no whole number, and
+    // std::runtime_error with the store's error text when a read fails.
     static ClassificationInputs read_inputs(DatabaseManager& db,
                                             const ClassificationRequest& request);
 

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kMaxCachedStatements = 200;
 
 bool only_blanks_or_semicolons(const char* tail) {
@@ -108,7 +107,7 @@ void DatabaseManager::connect() {
     try {
         conn_ = std::make_unique<SQLite::Database>(
             db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
-            kBusyTimeoutMs);
+            static_cast<int>(busy_timeout_.count()));
         // Check-ins of cards that no participant holds must be stored, whatever default the
         // SQLite build has.
         conn_->exec("PRAGMA foreign_keys = OFF");
@@ -120,6 +119,14 @@ void DatabaseManager::connect() {
         conn_.reset();
         throw DatabaseError(
             QStringLiteral("%1: %2").arg(error_text(error), path_to_qstring(db_path)));
+    }
+}
+
+void DatabaseManager::set_busy_timeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(mutex_);
+    busy_timeout_ = timeout;
+    if (conn_) {
+        conn_->setBusyTimeout(static_cast<int>(timeout.count()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "database/write_result.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -79,8 +80,12 @@ public:
     const int route_option = 1;
 
     // --- connection ---------------------------------------------------------------------------
-    // Opens the connection (busy wait 5 s, no foreign keys); throws DatabaseError on failure.
+    // Opens the connection (busy wait 5 s unless set, no foreign keys); throws DatabaseError on
+    // failure.
     void connect();
+    // How long an operation waits for a database that another program holds, on this
+    // connection and every later one; tests shorten it.
+    void set_busy_timeout(std::chrono::milliseconds timeout);
     // Closes the connection when one is open; operations then fail as stated until reconnect.
     void close();
     // close() then connect(); creates no tables and seeds nothing. Throws like connect().
@@ -139,6 +144,10 @@ public:
     DbRows get_users_by_filters(std::optional<int> age_group = std::nullopt,
                                 std::optional<QString> gender = std::nullopt,
                                 std::optional<QString> settlement = std::nullopt);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_users_by_filters(std::optional<int> age_group = std::nullopt,
+                                             std::optional<QString> gender = std::nullopt,
+                                             std::optional<QString> settlement = std::nullopt);
 
     // --- check-ins ----------------------------------------------------------------------------
     // Check-in maps: the sixteen columns id, card_uid, device_id, checkin_time,
@@ -169,6 +178,8 @@ public:
     // card_uid and, within one card, as get_checkins_for_route orders them (time_in_seconds,
     // then id), so the rows of one card are consecutive.
     DbRows get_all_checkins_for_route(int route_option);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_all_checkins_for_route(int route_option);
     WriteResult add_checkin(const Checkin& checkin);
     // Sets the eleven data columns from the map and renews checkin_timestamp; absent flags
     // write 0 (is_mandatory 1), other absent keys null.
@@ -200,10 +211,16 @@ public:
     WriteResult update_control_time(std::int64_t control_id, std::int64_t new_time);
     // Maps (id, age_group, gender, description, control_time) by age_group, gender.
     DbRows get_all_control_times();
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_all_control_times();
 
     // --- routes -------------------------------------------------------------------------------
     // Row (route_name, required_devices) of exactly that key.
     std::optional<DbRow> get_route_settings(int route_option, const QString& gender, int age_group);
+    // The same read, checked: nothing when no route has that key, a failure with the database's
+    // error text.
+    ReadResult<std::optional<DbRow>> read_route_settings(int route_option, const QString& gender,
+                                                         int age_group);
     // The same for the gender's all-ages route (age group 0).
     std::optional<DbRow> get_route_settings_by_gender(int route_option, const QString& gender);
     // The exact route, else the gender's all-ages route, else "Маршрут {option}"; also that
@@ -220,11 +237,15 @@ public:
     // Maps (id, route_option, gender, age_group, route_name, required_devices, description) by
     // route_option, gender, age_group.
     DbRows get_all_route_settings();
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_all_route_settings();
     WriteResult delete_route_setting(std::int64_t setting_id);
 
     // --- settlements --------------------------------------------------------------------------
     // Maps (id, settlement_name) by name.
     DbRows get_all_settlements();
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_all_settlements();
     // Stores the name trimmed; a present name fails with "UNIQUE constraint failed: ...".
     WriteResult add_settlement(const QString& settlement_name);
     WriteResult delete_settlement(std::int64_t settlement_id);
@@ -359,6 +380,7 @@ private:
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
     FreeSpaceReader free_space_ = system_free_space;
+    std::chrono::milliseconds busy_timeout_{5000};
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;

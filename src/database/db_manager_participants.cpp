@@ -152,6 +152,12 @@ QStringList DatabaseManager::get_registered_settlements() {
 DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
                                              std::optional<QString> gender,
                                              std::optional<QString> settlement) {
+    return read_users_by_filters(age_group, std::move(gender), std::move(settlement)).value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_users_by_filters(std::optional<int> age_group,
+                                                          std::optional<QString> gender,
+                                                          std::optional<QString> settlement) {
     std::lock_guard lock(mutex_);
     std::string sql = "SELECT " + kUserColumns + " FROM users WHERE 1 = 1";
     QueryParams params;
@@ -168,7 +174,7 @@ DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
         params.emplace_back(*settlement);
     }
     sql += " ORDER BY start_number, family, name, id";
-    return fetch_all_logged(sql, params);
+    return fetch_all_checked(sql, params);
 }
 
 // --- check-ins -------------------------------------------------------------------------------
@@ -277,11 +283,15 @@ DbRows DatabaseManager::get_checkins_for_route(const QString& card_uid, int opti
 }
 
 DbRows DatabaseManager::get_all_checkins_for_route(int option) {
+    return read_all_checkins_for_route(option).value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_checkins_for_route(int option) {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT " + kCheckinColumns +
-                                " FROM checkins WHERE route_option = ? "
-                                "ORDER BY card_uid, time_in_seconds, id",
-                            {option});
+    return fetch_all_checked("SELECT " + kCheckinColumns +
+                                 " FROM checkins WHERE route_option = ? "
+                                 "ORDER BY card_uid, time_in_seconds, id",
+                             {option});
 }
 
 WriteResult DatabaseManager::add_checkin(const Checkin& checkin) {

@@ -52,20 +52,29 @@ WriteResult DatabaseManager::update_control_time(std::int64_t control_id, std::i
 }
 
 DbRows DatabaseManager::get_all_control_times() {
+    return read_all_control_times().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_control_times() {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT id, age_group, gender, description, control_time "
-                            "FROM control_times ORDER BY age_group, gender, id");
+    return fetch_all_checked("SELECT id, age_group, gender, description, control_time "
+                             "FROM control_times ORDER BY age_group, gender, id");
 }
 
 // --- routes ----------------------------------------------------------------------------------
 
 std::optional<DbRow> DatabaseManager::get_route_settings(int route_option, const QString& gender,
                                                          int age_group) {
+    return read_route_settings(route_option, gender, age_group).value;
+}
+
+ReadResult<std::optional<DbRow>>
+DatabaseManager::read_route_settings(int route_option, const QString& gender, int age_group) {
     std::lock_guard lock(mutex_);
-    return lookup_row("SELECT route_name, required_devices FROM route_settings "
-                      "WHERE route_option = ? AND gender = ? AND age_group = ?",
-                      {route_option, gender, age_group},
-                      QStringLiteral("Грешка при получаване на маршрутни настройки: "));
+    return lookup_row_checked("SELECT route_name, required_devices FROM route_settings "
+                              "WHERE route_option = ? AND gender = ? AND age_group = ?",
+                              {route_option, gender, age_group},
+                              QStringLiteral("Грешка при получаване на маршрутни настройки: "));
 }
 
 std::optional<DbRow> DatabaseManager::get_route_settings_by_gender(int route_option,
@@ -145,10 +154,14 @@ WriteResult DatabaseManager::save_route_setting(int route_option, const QString&
 }
 
 DbRows DatabaseManager::get_all_route_settings() {
+    return read_all_route_settings().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_route_settings() {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT id, route_option, gender, age_group, route_name, "
-                            "required_devices, description FROM route_settings "
-                            "ORDER BY route_option, gender, age_group, id");
+    return fetch_all_checked("SELECT id, route_option, gender, age_group, route_name, "
+                             "required_devices, description FROM route_settings "
+                             "ORDER BY route_option, gender, age_group, id");
 }
 
 WriteResult DatabaseManager::delete_route_setting(std::int64_t setting_id) {
@@ -159,8 +172,12 @@ WriteResult DatabaseManager::delete_route_setting(std::int64_t setting_id) {
 // --- settlements -----------------------------------------------------------------------------
 
 DbRows DatabaseManager::get_all_settlements() {
+    return read_all_settlements().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_all_settlements() {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged(
+    return fetch_all_checked(
         "SELECT id, settlement_name FROM settlements ORDER BY settlement_name, id");
 }
 

@@ -28,30 +28,67 @@ SerialIntake::SerialIntake(const Clock& clock, Recorder recorder)
           [](const QString& line, bool debug) { return RFIDParser::parse_data(line, debug); },
           std::move(recorder)) {}
 
+void SerialIntake::set_turn_wait(std::chrono::milliseconds wait) {
+    std::lock_guard guard(lock_);
+    turn_wait_ = wait;
+}
+
 SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
                                                        std::optional<InputSegment> segment) {
     Result result;
-    if (raw_data.isEmpty()) {
+    const std::uint64_t read = segment ? segment->read : 0;
+    // A numbered read takes its turn even without bytes, so no read after it waits for it.
+    if (raw_data.isEmpty() && read == 0) {
         return result;
     }
-    std::lock_guard guard(lock_);
-    std::optional<SegmentLines> unknown;
+    std::unique_lock guard(lock_);
+    std::optional<SegmentLines> apart;
+    SegmentLines* lines = nullptr;
+    switch (read == 0 ? Turn::in_order : await_turn(guard, read)) {
+    case Turn::in_order:
+        lines = &lines_of(segment, apart);
+        break;
+    case Turn::after_gap:
+        // What the missing reads held is unknown: the line under way can never be finished.
+        current_ = SegmentLines(InputSegment{segment->number, true});
+        lines = &current_;
+        break;
+    case Turn::late:
+        lines = &apart.emplace(InputSegment{segment->number, true});
+        break;
+    }
+    handle_bytes(raw_data, *lines, result);
+    return result;
+}
+
+SerialIntake::Turn SerialIntake::await_turn(std::unique_lock<std::mutex>& guard,
+                                            std::uint64_t read) {
+    const bool came = turn_.wait_for(guard, turn_wait_, [&] { return next_read_ >= read; });
+    if (next_read_ > read) {
+        return Turn::late;
+    }
+    // The reads after this one may go on; they still wait for the lock until it is assembled.
+    next_read_ = read + 1;
+    turn_.notify_all();
+    return came ? Turn::in_order : Turn::after_gap;
+}
+
+void SerialIntake::handle_bytes(QByteArrayView raw_data, SegmentLines& lines, Result& result) {
     try {
-        const SegmentLines::Lines lines = lines_of(segment, unknown).append(raw_data);
-        if (!lines.set_aside.isEmpty()) {
-            Console::print(QStringLiteral("Пропуснат непълен ред: %1").arg(lines.set_aside));
+        const SegmentLines::Lines got = lines.append(raw_data);
+        if (!got.set_aside.isEmpty()) {
+            Console::print(QStringLiteral("Пропуснат непълен ред: %1").arg(got.set_aside));
         }
-        for (const QString& line : lines.complete) {
+        for (const QString& line : got.complete) {
             handle_line(line, result);
         }
     } catch (const std::exception& error) {
         debug_print(QStringLiteral("Грешка при обработка на серийни данни: "), error_text(error));
     }
-    return result;
 }
 
 SegmentLines& SerialIntake::lines_of(const std::optional<InputSegment>& segment,
-                                     std::optional<SegmentLines>& unknown) {
+                                     std::optional<SegmentLines>& apart) {
     if (!segment) {
         return current_;
     }
@@ -63,18 +100,11 @@ SegmentLines& SerialIntake::lines_of(const std::optional<InputSegment>& segment,
         return current_;
     }
     if (segment->number > *current_.number()) {
-        previous_ = std::move(current_);
         current_ = SegmentLines(*segment);
         return current_;
     }
-    // The reading thread hands on what it read before a one-shot read began a new segment
-    // only after the one-shot read's bytes have been handled.
-    if (previous_ && previous_->number() == segment->number) {
-        return *previous_;
-    }
-    // A segment never seen before: its bytes stand on their own.
-    unknown.emplace(*segment);
-    return *unknown;
+    // An older segment ended with the current one's beginning: its bytes stand on their own.
+    return apart.emplace(*segment);
 }
 
 SerialIntake::Result SerialIntake::process_single_line(const QString& line) {

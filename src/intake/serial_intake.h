@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,8 +46,14 @@ public:
     // the reader's stream the bytes belong to: the first bytes of a new segment start a new
     // line, so an unfinished line of an earlier one never begins one of the next, and the rest
     // of a line that a segment begins with is set aside with a console line (see SegmentLines).
-    // Bytes of the segment before the current one, which the reading thread may hand on after
-    // a one-shot read's, go on with that segment's own unfinished line.
+    //
+    // The bytes of a numbered read (segment->read above 0) are assembled in the order of the
+    // reads, whichever thread hands them on: a read handed on before the one read ahead of it
+    // waits for that one's turn. A read that has not come within turn_wait is taken for lost:
+    // the reads after it go on after a gap (the unfinished line is dropped and the next rest of
+    // a line set aside), and should it come after all, its bytes stand on their own in the same
+    // way. Bytes of no numbered read are assembled at once, and bytes of an older segment than
+    // the current one stand on their own.
     Result process_serial_data(QByteArrayView raw_data,
                                std::optional<InputSegment> segment = std::nullopt);
     // Handles one complete line.
@@ -55,18 +63,29 @@ public:
     QString serial_buffer() const;
     QString last_processed_card() const;
 
+    // How long a read waits for the reads before it to be handed on; the reading thread hands
+    // its bytes on right after reading them, so only a read that is never handed on lasts it.
+    static constexpr std::chrono::milliseconds default_turn_wait{2000};
+    void set_turn_wait(std::chrono::milliseconds wait);
+
     void set_debug_mode(bool on) { debug_mode_ = on; }
     bool debug_mode() const { return debug_mode_; }
 
 private:
+    // Where a numbered read stands once it may be assembled.
+    enum class Turn { in_order, after_gap, late };
+    Turn await_turn(std::unique_lock<std::mutex>& guard, std::uint64_t read);
     SegmentLines& lines_of(const std::optional<InputSegment>& segment,
-                           std::optional<SegmentLines>& unknown);
+                           std::optional<SegmentLines>& apart);
+    void handle_bytes(QByteArrayView raw_data, SegmentLines& lines, Result& result);
     void handle_line(const QString& line, Result& result);
     void debug_print(const QString& lead, const QString& error) const;
 
     mutable std::mutex lock_;
+    std::condition_variable turn_;
+    std::uint64_t next_read_ = 1; // the reader numbers its reads from 1
+    std::chrono::milliseconds turn_wait_ = default_turn_wait;
     SegmentLines current_;
-    std::optional<SegmentLines> previous_;
     DuplicateFilter filter_;
     QString current_card_uid_;
     Parser parser_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace tarvik {
 
@@ -220,6 +221,17 @@ InputSegment RFIDReader::input_segment() const {
     return segment_;
 }
 
+InputSegment RFIDReader::number_read_locked() {
+    InputSegment read = input_segment();
+    read.read = ++reads_;
+    return read;
+}
+
+std::optional<InputSegment> RFIDReader::take_one_shot_segment() {
+    std::lock_guard guard(state_mutex_);
+    return std::exchange(one_shot_, std::nullopt);
+}
+
 void RFIDReader::send_command_locked(const char* command) {
     serial_conn_->write(SerialPort::Bytes(command) + '\n');
     serial_conn_->flush();
@@ -342,6 +354,11 @@ QByteArray RFIDReader::read_once(double timeout) {
             return {};
         }
         note_successful_read();
+        {
+            const InputSegment read = number_read_locked();
+            std::lock_guard state(state_mutex_);
+            one_shot_ = read;
+        }
         _safe_error_callback(QStringLiteral("✅ Успешно прочетени %1 байта").arg(collected.size()));
         return collected;
     } catch (const std::exception& error) {
@@ -413,6 +430,9 @@ RFIDReader::IntakeRead RFIDReader::read_for_intake(qsizetype max_bytes) {
     round.segment = input_segment();
     try {
         round.bytes = read_available_locked(max_bytes);
+        if (!round.bytes.isEmpty()) {
+            round.segment = number_read_locked();
+        }
     } catch (const SerialError& error) {
         // A port that fails while connected does not come back by itself: it is closed, so the
         // labels and the operator learn of it, and opened again when the device is back.

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarvik {
@@ -99,9 +100,9 @@ public:
     QByteArray read_available(qsizetype max_bytes = intake_chunk);
 
     // One round of the reading thread: read_available, with the segment of the stream the
-    // bytes belong to. A port that fails (the reader pulled out) is closed at once, the reader
-    // counts as not connected, the loss is reported once and the port waits for
-    // reopen_lost_port(); `lost` says that this round found it so.
+    // bytes belong to and, when bytes came, the read's number. A port that fails (the reader pulled
+    // out) is closed at once, the reader counts as not connected, the loss is reported once and the
+    // port waits for reopen_lost_port(); `lost` says that this round found it so.
     struct IntakeRead {
         QByteArray bytes;
         InputSegment segment;
@@ -115,6 +116,10 @@ public:
     bool reopen_lost_port();
     // A lost port waits to be opened again.
     bool reopen_pending() const { return reopen_pending_; }
+    // The segment, and the read's number, of the last one-shot read that returned bytes, once:
+    // the caller that hands those bytes to the line assembly takes it. Nothing when no such read
+    // is waiting to be handed on.
+    std::optional<InputSegment> take_one_shot_segment();
     // The segment of the stream that bytes read now belong to. Each connection made (connect,
     // reset_connection, reopen_lost_port) begins one, and so do read_once and
     // test_communication when they throw away bytes that were waiting: bytes read before can be
@@ -172,6 +177,8 @@ private:
     };
     void mark_connected_locked(Dropped dropped);
     QByteArray read_available_locked(qsizetype max_bytes);
+    // The current segment, numbered as the next read whose bytes go to the line assembly.
+    InputSegment number_read_locked();
     Dropped drop_waiting_input_locked();
     Dropped discard_both_locked();
     void begin_segment(bool mid_line);
@@ -199,7 +206,9 @@ private:
     std::atomic<bool> is_connected_{false};
     std::atomic<bool> has_open_port_{false};
     std::atomic<bool> reopen_pending_{false};
-    InputSegment segment_; // guarded by state_mutex_
+    InputSegment segment_;                 // guarded by state_mutex_
+    std::optional<InputSegment> one_shot_; // guarded by state_mutex_
+    std::uint64_t reads_ = 0;              // reads numbered so far; guarded by lock_
 
     MessageCallback error_callback_;
     ConnectionLostCallback connection_lost_callback_;

@@ -6,6 +6,7 @@
 #include "gui/common/eliding_label.h"
 #include "gui/serial/serial_tab.h"
 #include "rfid/reader.h"
+#include "support/store_faults.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -13,12 +14,15 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
 
 namespace tarvik {
 namespace {
 
+using test::BrokenStore;
 using test::ClassificationScreenTest;
 using test::Kind;
+using test::StoreFault;
 
 const QString kFullRoute = "Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал";
 const QString kFullRouteInfo = "Маршрут 1: Старт(13)-1-2-3-4-5-МФ14-6-7-8-9-10-Финал(15)";
@@ -207,7 +211,7 @@ TEST_F(ClassificationScreenTest, RunFillsBothTablesInEitherMode) {
     EXPECT_EQ(tab->class_tree->columnSpan(0, NameColumn), 1) << "no spans left from before";
 }
 
-TEST_F(ClassificationScreenTest, ARunThatFindsNobodyOrFailsLeavesEmptyTablesAndTheOldResults) {
+TEST_F(ClassificationScreenTest, ARunThatFindsNobodyEmptiesTheTablesAndOneThatFailsKeepsThem) {
     run();
     ASSERT_EQ(tab->classification_results.size(), 12u);
 
@@ -227,7 +231,9 @@ TEST_F(ClassificationScreenTest, ARunThatFindsNobodyOrFailsLeavesEmptyTablesAndT
     choose(tab->class_age_group, "Всички");
     choose(tab->class_gender, "Всички");
     run();
-    ASSERT_FALSE(results_cells().isEmpty());
+    const QStringList results = results_cells();
+    const QStringList teams = team_cells();
+    ASSERT_FALSE(results.isEmpty());
     ASSERT_TRUE(app->db.execute_safe_query(
         "UPDATE checkins SET time_in_seconds = 'девет' WHERE card_uid = 'A1000003'"));
     run();
@@ -236,9 +242,94 @@ TEST_F(ClassificationScreenTest, ARunThatFindsNobodyOrFailsLeavesEmptyTablesAndT
     EXPECT_EQ(prompts().calls()[0].title, "Грешка");
     EXPECT_TRUE(prompts().calls()[0].text.startsWith("Грешка при класиране: "))
         << prompts().calls()[0].text.toStdString();
-    EXPECT_TRUE(results_cells().isEmpty());
-    EXPECT_TRUE(team_cells().isEmpty());
+    // Nothing of the failed run is shown: the tables keep the run before.
+    EXPECT_EQ(results_cells(), results);
+    EXPECT_EQ(team_cells(), teams);
     EXPECT_EQ(tab->classification_results.size(), 12u);
+}
+
+// The run stops at its first failed read, whichever of its reads (participants, control times,
+// routes, check-ins) fails and however the store fails: its error box says why, the tables keep
+// the run before, and with no run before every export refuses and writes no file.
+TEST_F(ClassificationScreenTest, AFailedReadStopsTheRunAndLeavesNothingOfItToExport) {
+    const StoreFault faults[] = {
+        StoreFault::dropped("users"),
+        StoreFault::dropped("control_times"),
+        StoreFault::dropped("route_settings"),
+        StoreFault::dropped("checkins"),
+        StoreFault::held(),
+        StoreFault::random_bytes(),
+    };
+    const struct {
+        const char* button;
+        QString warning;
+    } exports[] = {
+        {"export_pdf_button", "Няма данни за експорт!"},
+        {"export_txt_button", "Няма данни за експорт!"},
+        {"team_txt_button", "Няма отборна статистика за експорт!"},
+        {"team_pdf_button", "Няма отборна статистика за експорт!"},
+    };
+    for (const StoreFault& fault : faults) {
+        SCOPED_TRACE(fault.name());
+        const std::string read =
+            fault.kind == StoreFault::Kind::DroppedTable ? fault.table : "users";
+        {
+            BrokenStore broken(app->db, fault);
+            const QString error =
+                "error: Грешка / Грешка при класиране: " + StoreFault::read_error(app->db, read);
+            run("Класиране по селища");
+            EXPECT_EQ(prompts().summary(), QStringList{error});
+            EXPECT_TRUE(results_cells().isEmpty());
+            for (const auto& press : exports) {
+                prompts().clear();
+                click(press.button);
+                EXPECT_EQ(prompts().summary(),
+                          QStringList{"warning: Предупреждение / " + press.warning})
+                    << press.button;
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(app->config.TXT_EXPORTS_DIR));
+            EXPECT_TRUE(std::filesystem::is_empty(app->config.PDF_EXPORTS_DIR));
+        }
+
+        run("Класиране по селища");
+        const QStringList results = results_cells();
+        const QStringList teams = team_cells();
+        ASSERT_FALSE(teams.isEmpty());
+        {
+            BrokenStore broken(app->db, fault);
+            run("Общо класиране");
+            EXPECT_EQ(prompts().calls().size(), 1u);
+            EXPECT_EQ(results_cells(), results);
+            EXPECT_EQ(team_cells(), teams);
+            EXPECT_EQ(tab->classification_results.size(), 12u);
+        }
+        click("refresh_button");
+    }
+}
+
+// A card arrives every few seconds: a lookup that fails is said on the console each time and in
+// one error box for a run of failures, never taken for an unregistered card.
+TEST_F(ClassificationScreenTest, AFailedCardLookupIsSaidOncePerRunOfFailures) {
+    const QString error = "Грешка при обработка на карта A1000005: ";
+    for (const StoreFault& fault :
+         {StoreFault::dropped("users"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        prompts().clear();
+        console.clear();
+        QString text;
+        {
+            BrokenStore broken(app->db, fault);
+            text = error + StoreFault::read_error(app->db, "users");
+            for (int card = 0; card < 3; ++card) {
+                tab->process_card_for_classification("A1000005");
+            }
+        }
+        EXPECT_EQ(prompts().summary(), QStringList{"error: Грешка / " + text});
+        EXPECT_EQ(console.lines().filter(text).size(), 3);
+        // A lookup that works ends the run.
+        tab->process_card_for_classification("A1000005");
+        EXPECT_TRUE(console.contains("Карта A1000005 - Николай Стоев"));
+    }
 }
 
 TEST_F(ClassificationScreenTest, RefreshEmptiesTheTablesAndKeepsTheResults) {

@@ -392,6 +392,21 @@ TEST_F(RegistrationListsTest, AFailedParticipantsReadIsShownAndNeverTakenForNoPa
     EXPECT_EQ(field("Име:"), "Мария");
 }
 
+// The TXT list names each participant's age by its label: labels that cannot be read are no
+// reason to print the bare numbers.
+TEST_F(RegistrationListsTest, ATxtListWhoseAgeLabelsCannotBeReadIsNotWritten) {
+    const TempFolder out;
+    const std::filesystem::path file = out / "списък.txt";
+    store_two();
+    drop_table_behind_the_store(app.db, "control_times");
+    prompts().answer(file);
+    click("📄 Експорт в TXT");
+    const QStringList boxes = take_boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1], "error: Грешка / Грешка при експорт: no such table: control_times");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(RegistrationListsTest, ThePickerListsEverySavedListNewestFirst) {
     click("📖 Четене на списък");
     EXPECT_EQ(take_boxes(), QStringList{"information: Информация / Няма запазени списъци!"});

@@ -1,5 +1,6 @@
 #include "fake_reader.h"
 #include "registration_fixture.h"
+#include "support/store_faults.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>
@@ -372,6 +373,87 @@ TEST_F(RegistrationTest, AFailedLookupIsNeitherAFreeCardNorAMissingParticipant) 
     EXPECT_TRUE(console.contains("Грешка при запазване: " + error));
     EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 1);
     EXPECT_EQ(field("Card UID:"), "0000FFFF");
+}
+
+// Both tables are read again after every save, on every card and after a restore, and every
+// captured card is looked up: a read that fails keeps the lines shown (never another card's
+// check-ins for this one), is said on the console every time and in one error box per run of
+// failures, whichever read fails and however the store fails.
+TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRun) {
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    store_checkin("AB12CD34", 13, 3600, "S");
+    const auto lines = [](const QAbstractItemModel* model) {
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                cells << model->index(row, column).data().toString();
+            }
+            shown << cells.join("¦");
+        }
+        return shown;
+    };
+    tab->refresh_users();
+    tab->refresh_reg_checkins("AB12CD34");
+    const QStringList users = lines(tab->users_model);
+    const QStringList checkins = lines(tab->checkins_model);
+    ASSERT_EQ(users.size(), 1);
+    ASSERT_EQ(checkins.size(), 1);
+    ASSERT_TRUE(checkins[0].contains("СТАРТ"));
+
+    const QString users_text = "Грешка при обновяване на списъка с потребители: ";
+    const QString checkins_text = "Грешка при обновяване на чеквания в регистрация: ";
+    for (const StoreFault& fault :
+         {StoreFault::dropped("users"), StoreFault::dropped("control_times"),
+          StoreFault::dropped("checkins"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        prompts().clear();
+        console.clear();
+        QStringList boxes;
+        {
+            BrokenStore broken(app.db, fault);
+            const std::string read =
+                fault.kind == StoreFault::Kind::DroppedTable ? fault.table : "checkins";
+            const QString error = StoreFault::read_error(app.db, read);
+            if (fault.breaks("users") || fault.breaks("control_times")) {
+                boxes << "error: Грешка / " + users_text + error;
+            }
+            if (fault.breaks("checkins")) {
+                boxes << "error: Грешка / " + checkins_text + error;
+            }
+            for (int refresh = 0; refresh < 2; ++refresh) {
+                app.refresh_all_data();
+                tab->refresh_reg_checkins("AB12CD34");
+            }
+            EXPECT_EQ(prompts().summary(), boxes);
+            // A captured card's lookup: one box for a run of cards.
+            prompts().clear();
+            for (int card = 0; card < 2; ++card) {
+                tab->auto_fill_card_uid("AB12CD34");
+                calls().run_all();
+            }
+            const QStringList lookup_box{"error: Грешка / Грешка при търсене на потребител: " +
+                                         StoreFault::read_error(app.db, "users")};
+            EXPECT_EQ(prompts().summary(), fault.breaks("users") ? lookup_box : QStringList());
+            EXPECT_EQ(lines(tab->users_model), users);
+            EXPECT_EQ(lines(tab->checkins_model), checkins);
+            tab->refresh_reg_checkins("FFFF0001");
+            EXPECT_EQ(tab->checkins_model->rowCount(), fault.breaks("checkins") ? 0 : 1);
+        }
+        EXPECT_EQ(console.lines().filter(users_text).size(),
+                  fault.breaks("users") || fault.breaks("control_times") ? 2 : 0);
+        // A card found has its check-ins read 800 ms later.
+        const int card_reads = fault.breaks("users") ? 0 : 2;
+        EXPECT_EQ(console.lines().filter(checkins_text).size(),
+                  fault.breaks("checkins") ? 3 + card_reads : 0);
+        // Reads that work end the run: the next failure is shown again.
+        prompts().clear();
+        tab->refresh_users();
+        tab->auto_fill_card_uid("AB12CD34");
+        calls().run_all();
+        EXPECT_EQ(lines(tab->checkins_model), checkins);
+        EXPECT_EQ(prompts().summary(), QStringList());
+    }
 }
 
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {

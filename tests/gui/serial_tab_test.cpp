@@ -16,12 +16,14 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -586,6 +588,92 @@ TEST_F(SerialTabTest, ManualReadReportsOnlyItsOwnCardAndRoutesIt) {
     EXPECT_EQ(prompts.summary(),
               (QStringList{"warning: Предупреждение / Неуспешно четене на карта.",
                            "warning: Предупреждение / Няма отговор от устройството."}));
+}
+
+// The reading thread reads part of a line and is held before it hands the bytes on; one-shot
+// reads run meanwhile. Whichever thread hands its bytes on first, the lines are assembled in the
+// order the bytes were read from the port: the one-shot read that completes the held line reads
+// its card, and no card is made of a piece of a line ("TED:04000368" would be ED04000368).
+TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
+    struct OneShot {
+        QByteArray waiting; // on the port before the read, thrown away by it
+        QByteArray reply;
+    };
+    const struct {
+        const char* name;
+        QByteArray handed_on; // read and handed on by the reading thread first
+        QByteArray held;      // the round the reading thread is held with
+        std::vector<OneShot> reads;
+        QStringList prompts;
+        QStringList cards;
+    } cases[] = {
+        {"a one-shot read that finds nothing waiting goes on with the held part",
+         "",
+         "CARD_DETEC",
+         {{"", "TED:04000368\r\n"}},
+         {"information: Успех / Картата е прочетена: 04000368"},
+         {"04000368", "04000369"}},
+        {"a round held behind two segment changes keeps its line",
+         "CARD_DETEC",
+         "TED:04000368\r\n",
+         {{"READER_READY\r\n", "CARD_DETECTED:0000AAAA\r\n"},
+          {"READER_READY\r\n", "CARD_DETECTED:0000BBBB\r\n"}},
+         {"information: Успех / Картата е прочетена: 0000AAAA",
+          "information: Успех / Картата е прочетена: 0000BBBB"},
+         {"04000368", "0000AAAA", "0000BBBB", "04000369"}},
+    };
+    app->notebook->setCurrentIndex(RFIDMainInterface::RegistrationPageIndex);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.entries.clear();
+        prompts.clear();
+        clock.advance(600ms);
+        FakeReader fake;
+        std::atomic<bool> holding{false};
+        app->stop_auto_reading();
+        // Held until the one-shot reads have been sent (a sound intake lets a later one wait for
+        // the held round, so the hold also ends after a while on its own).
+        app->set_hand_over_hook([&](const QByteArray& bytes) {
+            if (bytes != c.held) {
+                return;
+            }
+            holding = true;
+            fake.wait_for_command("READ", static_cast<int>(c.reads.size()), 1000ms);
+            std::this_thread::sleep_for(200ms);
+        });
+        app->start_auto_reading();
+        connect_to(fake);
+        if (!c.handed_on.isEmpty()) {
+            fake.send(c.handed_on);
+            ASSERT_TRUE(wait_until([&] { return app->serial_buffer() == c.handed_on; }));
+        }
+        fake.send(c.held);
+        ASSERT_TRUE(wait_until([&] { return bool(holding); }));
+        for (const OneShot& read : c.reads) {
+            if (!read.waiting.isEmpty()) {
+                fake.send(read.waiting);
+                std::this_thread::sleep_for(50ms);
+            }
+            fake.set_reply("READ", read.reply);
+            click("manual_read_button");
+        }
+        fake.send_line("CARD_DETECTED:04000369");
+        EXPECT_TRUE(
+            wait_until([&] { return journal.entries.contains("registration:04000369"); }, 3000ms));
+        test::pump_events(150ms);
+        EXPECT_EQ(prompts.summary(), c.prompts);
+        QStringList cards = journal.entries.filter(QStringLiteral("registration:"));
+        cards.replaceInStrings(QStringLiteral("registration:"), QString());
+        // Cards of the two threads are routed each on its own way, so only the set is certain.
+        QStringList expected = c.cards;
+        cards.sort();
+        expected.sort();
+        EXPECT_EQ(cards, expected);
+        EXPECT_EQ(app->current_card_uid(), QStringLiteral("04000369"));
+        click("disconnect_button");
+    }
+    app->stop_auto_reading();
+    app->set_hand_over_hook({});
 }
 
 TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {

@@ -1,5 +1,7 @@
+#include "base/console.h"
 #include "gui/common/prompts.h"
 #include "settings_screen.h"
+#include "support/store_faults.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -278,6 +280,88 @@ INSTANTIATE_TEST_SUITE_P(
 // --- control times ---------------------------------------------------------------------------
 
 enum TimeColumn { TimeId, TimeAge, TimeGender, TimeDescription, TimeMinutes, TimeAction };
+
+// The three tables are read again after every change and after a restore: a read that fails
+// keeps the lines shown, is said on the console every time and in one error box per run of
+// failures, whichever table fails and however the store fails. A route that cannot be looked up
+// is no key without a route: Load proposes nothing a save would write over it.
+TEST_F(SettingsScreenTest, AFailedReadOfATableKeepsItsLinesAndIsSaidOncePerRun) {
+    const auto lines = [](const TableView* view) {
+        QStringList shown;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            shown << row_cells(view, row).join("¦");
+        }
+        return shown;
+    };
+    // In the order the restore reads them again.
+    const struct {
+        const TableView* view;
+        std::string table;
+        const char* refresh_button;
+        QString failure;
+    } tables[] = {
+        {tab->control_times->control_time_tree, "control_times", nullptr,
+         "Грешка при обновяване на контролните времена: "},
+        {tab->settlements->settlement_tree, "settlements", "refresh_settlements_button",
+         "Грешка при обновяване на селищата: "},
+        {tab->routes->route_view_tree, "route_settings", "refresh_routes_button",
+         "Грешка при обновяване на маршрутите: "},
+    };
+    std::vector<QStringList> shown;
+    for (const auto& table : tables) {
+        shown.push_back(lines(table.view));
+        ASSERT_FALSE(shown.back().isEmpty()) << table.table;
+    }
+    ConsoleCapture console;
+    for (const StoreFault& fault :
+         {StoreFault::dropped("control_times"), StoreFault::dropped("settlements"),
+          StoreFault::dropped("route_settings"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        prompts().clear();
+        console.clear();
+        auto broken = std::make_unique<BrokenStore>(app->db, fault);
+        QStringList boxes;
+        for (const auto& table : tables) {
+            if (fault.breaks(table.table)) {
+                boxes << "error: Грешка / " + table.failure +
+                             StoreFault::read_error(app->db, table.table);
+            }
+        }
+        app->refresh_all_data();
+        app->refresh_all_data();
+        for (const auto& table : tables) {
+            if (table.refresh_button != nullptr) {
+                click(table.refresh_button);
+            }
+        }
+        EXPECT_EQ(prompts().summary(), boxes);
+        for (std::size_t i = 0; i < std::size(tables); ++i) {
+            EXPECT_EQ(lines(tables[i].view), shown[i]) << tables[i].table;
+            EXPECT_EQ(console.lines().filter(tables[i].failure).size(),
+                      !fault.breaks(tables[i].table) ? 0
+                      : tables[i].refresh_button     ? 3
+                                                     : 2)
+                << tables[i].table;
+        }
+
+        if (fault.breaks("route_settings")) {
+            prompts().clear();
+            tab->routes->edit_route_name->setText("Мой маршрут");
+            tab->routes->edit_required_devices->setPlainText("13,1,15");
+            click("load_route_button");
+            EXPECT_EQ(prompts().summary(),
+                      QStringList{"error: Грешка / Грешка при зареждане на настройки: " +
+                                  StoreFault::read_error(app->db, "route_settings")});
+            EXPECT_EQ(tab->routes->edit_route_name->text(), "Мой маршрут");
+            EXPECT_EQ(tab->routes->edit_required_devices->toPlainText(), "13,1,15");
+        }
+        // Reads that work end the run: the next failure is shown again.
+        broken.reset();
+        prompts().clear();
+        app->refresh_all_data();
+        EXPECT_EQ(prompts().summary(), QStringList());
+    }
+}
 
 class SettingsControlTimesTest : public SettingsScreenTest {
 protected:

@@ -5,8 +5,10 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -93,14 +95,14 @@ TEST_F(SerialIntakeTest, ANewSegmentStartsANewLine) {
     EXPECT_EQ(recorded, QStringList{"BBBB"});
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
 
-    // Bytes of segment 1 that the reading thread hands on only after a one-shot read's of
-    // segment 2: they go on with segment 1's own line, and segment 2's unfinished line stays
-    // whole.
+    // Bytes of segment 1 that come after segment 2 began stand on their own: segment 1's dead
+    // line is gone with it, and segment 2's unfinished line stays whole. (The reader's own bytes
+    // never come so: their reads are numbered and assembled in order, see ReadOrderTest.)
     intake.process_serial_data("B\nC:DDDD\nC:EE", InputSegment{1});
-    EXPECT_EQ(recorded, (QStringList{"BBBB", "AAAABB", "DDDD"}));
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD"}));
     EXPECT_EQ(intake.serial_buffer(), QStringLiteral("C:CC"));
     intake.process_serial_data("CC\n", InputSegment{2});
-    EXPECT_EQ(recorded, (QStringList{"BBBB", "AAAABB", "DDDD", "CCCC"}));
+    EXPECT_EQ(recorded, (QStringList{"BBBB", "DDDD", "CCCC"}));
     // Bytes of a segment older still stand on their own.
     intake.process_serial_data("C:FFFF\n", InputSegment{0});
     EXPECT_EQ(recorded.last(), QStringLiteral("FFFF"));
@@ -128,6 +130,84 @@ TEST_F(SerialIntakeTest, TheRestOfALineASegmentBeginsWithIsSetAsideWithAConsoleL
     EXPECT_EQ(recorded, (QStringList{"AAAA", "DDDD"}));
     EXPECT_EQ(intake.current_card_uid(), QStringLiteral("DDDD"));
 }
+
+// Numbered reads of the reader's stream, each handed on by a thread of its own, in the order
+// given and the given time apart (a one-shot read on the UI thread overtaking the reading
+// thread's round, or the other way round): the lines are those of the bytes in the order they
+// were read, and each read's own result holds the cards of the lines its bytes completed.
+struct HandedRead {
+    std::uint64_t read;
+    InputSegment segment;
+    QByteArray bytes;
+    QStringList parsed;
+};
+
+struct ReadOrderCase {
+    const char* name;
+    std::vector<HandedRead> handed_on;
+    QStringList recorded;
+    QStringList console;
+    milliseconds apart = milliseconds(30);
+    milliseconds turn_wait = SerialIntake::default_turn_wait;
+};
+
+void PrintTo(const ReadOrderCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class ReadOrderTest : public SerialIntakeTest,
+                      public ::testing::WithParamInterface<ReadOrderCase> {};
+
+TEST_P(ReadOrderTest, LinesAreThoseOfTheBytesInTheOrderRead) {
+    const ReadOrderCase& param = GetParam();
+    ConsoleCapture console;
+    intake.set_turn_wait(param.turn_wait);
+    std::vector<QStringList> parsed(param.handed_on.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < param.handed_on.size(); ++i) {
+        const HandedRead& read = param.handed_on[i];
+        threads.emplace_back([&, i] {
+            InputSegment segment = read.segment;
+            segment.read = read.read;
+            parsed[i] = intake.process_serial_data(read.bytes, segment).parsed_cards;
+        });
+        std::this_thread::sleep_for(param.apart);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(recorded, param.recorded);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        EXPECT_EQ(parsed[i], param.handed_on[i].parsed) << "read " << param.handed_on[i].read;
+    }
+    EXPECT_EQ(console.lines(), param.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ReadOrderTest,
+    ::testing::Values(ReadOrderCase{"a read handed on before the one read ahead of it",
+                                    {{2, {1}, "CC\nC:DD", {"AACC"}}, {1, {1}, "C:AA", {}}},
+                                    {"AACC"},
+                                    {}},
+                      ReadOrderCase{"a read held behind two segment changes",
+                                    {{1, {1}, "C:DD", {}},
+                                     {3, {2}, "C:BBBB\n", {"BBBB"}},
+                                     {4, {3, true}, "CC\nC:CCCC\n", {"CCCC"}},
+                                     {2, {1}, "DD\n", {"DDDD"}}},
+                                    {"DDDD", "BBBB", "CCCC"},
+                                    {"Пропуснат непълен ред: CC"}},
+                      // The reads after a read that is never handed on wait for it only so long;
+                      // should it come after all, it stands on its own. A piece of a line is never
+                      // joined across the gap.
+                      ReadOrderCase{"a read that does not come in time",
+                                    {{1, {1}, "C:EE", {}},
+                                     {3, {1}, "EE\nC:FFFF\n", {"FFFF"}},
+                                     {2, {1}, "XX\nC:GGGG\nC:HH", {"GGGG"}},
+                                     {4, {1}, "HH\nC:JJJJ\n", {"JJJJ"}}},
+                                    {"FFFF", "GGGG", "JJJJ"},
+                                    {"Пропуснат непълен ред: EE", "Пропуснат непълен ред: XX"},
+                                    milliseconds(300),
+                                    milliseconds(100)}));
 
 TEST_F(SerialIntakeTest, FailingLineIsSwallowedAndPrintedOnlyInDebugMode) {
     ConsoleCapture console;

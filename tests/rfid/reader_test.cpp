@@ -351,6 +351,56 @@ TEST_F(ReaderTest, ThrowingInputAwayTellsWhereTheStreamGoesOn) {
     }
 }
 
+// A port that holds a given input from the start, in memory: more than a pseudo-terminal holds.
+class HeldInputPort final : public SerialPort {
+public:
+    explicit HeldInputPort(Bytes input) : input_(std::move(input)) {}
+    void open(const std::string&, const SerialSettings&) override { open_ = true; }
+    void close() override { open_ = false; }
+    bool is_open() const override { return open_; }
+    std::size_t bytes_waiting() override { return input_.size(); }
+    Bytes read(std::size_t max_bytes) override {
+        Bytes bytes = input_.substr(0, max_bytes);
+        input_.erase(0, bytes.size());
+        return bytes;
+    }
+    std::size_t write(const Bytes& bytes) override { return bytes.size(); }
+    void flush() override {}
+    void discard_input() override { input_.clear(); }
+    void discard_output() override {}
+
+private:
+    Bytes input_;
+    bool open_ = false;
+};
+
+// A connect reads the waiting input away to learn where the reader stands, but only so much of
+// it: input past 64 KiB is purged unread, so the reader may be anywhere in a line, even when
+// every byte read ended a line (the lines below are 16 bytes, so every 4 KiB read does).
+TEST_F(ReaderTest, InputPurgedPastItsLimitAtAConnectLeavesTheReaderInsideALine) {
+    const SerialPort::Bytes line = "CARD_DETECTED:0\n";
+    ASSERT_EQ(line.size(), 16u);
+    const struct {
+        const char* name;
+        std::size_t lines;
+        bool mid_line;
+    } cases[] = {
+        {"64 KiB of whole lines, all read", 4096, false},
+        {"one line more, purged", 4097, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialPort::Bytes input;
+        for (std::size_t i = 0; i < c.lines; ++i) {
+            input += line;
+        }
+        reader_.set_port_factory([&] { return std::make_unique<HeldInputPort>(input); });
+        ASSERT_TRUE(reader_.connect(QStringLiteral("held")));
+        EXPECT_EQ(reader_.input_segment().begins_mid_line, c.mid_line);
+        reader_.disconnect();
+    }
+}
+
 TEST_F(ReaderTest, AFailingMessageCallbackDoesNotStopTheOperation) {
     ConsoleCapture console;
     reader_.set_error_callback([](const QString&) { throw std::runtime_error("log is gone"); });

@@ -2,7 +2,13 @@
 
 #include "database/db_manager.h"
 
+#include <QString>
 #include <SQLiteCpp/Database.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace tarvik::test {
@@ -16,5 +22,108 @@ inline void drop_table_behind_the_store(DatabaseManager& db, const std::string& 
     }
     db.reconnect();
 }
+
+// Another program holding the store's file, as a database browser or a backup tool does: a
+// second connection in an exclusive transaction for the life of this object, so every operation
+// of the store waits out its busy time-out (shortened here) and fails.
+class StoreHeldElsewhere {
+public:
+    explicit StoreHeldElsewhere(DatabaseManager& db)
+        : other_(db.db_path.string(), SQLite::OPEN_READWRITE) {
+        db.set_busy_timeout(std::chrono::milliseconds(20));
+        other_.exec("BEGIN EXCLUSIVE");
+    }
+    ~StoreHeldElsewhere() { other_.exec("ROLLBACK"); }
+    StoreHeldElsewhere(const StoreHeldElsewhere&) = delete;
+    StoreHeldElsewhere& operator=(const StoreHeldElsewhere&) = delete;
+
+private:
+    SQLite::Database other_;
+};
+
+// Overwrites the store's file with random bytes and reconnects the store, as a damaged file or
+// one that is no database does: every operation then fails.
+inline void replace_the_store_by_random_bytes(DatabaseManager& db) {
+    db.close();
+    {
+        std::mt19937 bytes(25);
+        std::ofstream file(db.db_path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 64 * 1024; ++i) {
+            file.put(static_cast<char>(bytes() & 0xff));
+        }
+    }
+    db.connect();
+}
+
+// One way the store fails for real, for tests that go through each: a table dropped behind the
+// store, another program holding the file, or the file replaced by random bytes.
+struct StoreFault {
+    enum class Kind { DroppedTable, Held, RandomBytes };
+    Kind kind;
+    std::string table = {};
+
+    static StoreFault dropped(std::string name) { return {Kind::DroppedTable, std::move(name)}; }
+    static StoreFault held() { return {Kind::Held}; }
+    static StoreFault random_bytes() { return {Kind::RandomBytes}; }
+
+    std::string name() const {
+        switch (kind) {
+        case Kind::DroppedTable:
+            return "table " + table + " dropped";
+        case Kind::Held:
+            return "held by another connection";
+        case Kind::RandomBytes:
+            break;
+        }
+        return "file of random bytes";
+    }
+    // Whether a read of the table fails under this fault (every table fails under the others).
+    bool breaks(const std::string& read_table) const {
+        return kind != Kind::DroppedTable || read_table == table;
+    }
+    // The store's own text for a failed read of the table under this fault.
+    static QString read_error(DatabaseManager& db, const std::string& read_table) {
+        return db
+            .execute_safe_query(QString::fromStdString("SELECT * FROM " + read_table), {}, true)
+            .error;
+    }
+};
+
+// A store broken by a fault for the life of this object; then its file is put back as it was
+// before and the store connected again.
+class BrokenStore {
+public:
+    BrokenStore(DatabaseManager& db, const StoreFault& fault)
+        : db_(db), intact_(db.db_path.string() + ".intact") {
+        db_.close();
+        std::filesystem::copy_file(db_.db_path, intact_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        db_.connect();
+        switch (fault.kind) {
+        case StoreFault::Kind::DroppedTable:
+            drop_table_behind_the_store(db_, fault.table);
+            break;
+        case StoreFault::Kind::Held:
+            hold_.emplace(db_);
+            break;
+        case StoreFault::Kind::RandomBytes:
+            replace_the_store_by_random_bytes(db_);
+            break;
+        }
+    }
+    ~BrokenStore() {
+        hold_.reset();
+        db_.close();
+        std::filesystem::rename(intact_, db_.db_path);
+        db_.connect();
+    }
+    BrokenStore(const BrokenStore&) = delete;
+    BrokenStore& operator=(const BrokenStore&) = delete;
+
+private:
+    DatabaseManager& db_;
+    std::filesystem::path intact_;
+    std::optional<StoreHeldElsewhere> hold_;
+};
 
 } // namespace tarvik::test

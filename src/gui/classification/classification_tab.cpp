@@ -364,20 +364,23 @@ void ClassificationTab::fill_tables(const ClassificationOutcome& outcome) {
 }
 
 void ClassificationTab::run_classification() {
-    clear_tables();
     const ClassificationRequest request = current_request();
     update_route_display();
     const ClassificationRun::Report report = run_.run(request);
     switch (report.kind) {
     case ClassificationRun::Kind::Completed:
         classification_results = report.outcome->results;
+        clear_tables();
         fill_tables(*report.outcome);
         app.prompts.information(app.root, report.title(), report.message());
         break;
     case ClassificationRun::Kind::NoParticipants:
+        clear_tables();
         app.prompts.information(app.root, report.title(), report.message());
         break;
     case ClassificationRun::Kind::Failed:
+        // A failed run leaves nothing of itself: the tables keep the run before, whose lines and
+        // headings are all that the exports can write.
         app.prompts.error(app.root, report.title(), report.message());
         break;
     }
@@ -423,14 +426,18 @@ void ClassificationTab::view_classification() {
 
 void ClassificationTab::process_card_for_classification(const QString& card_uid) {
     try {
-        if (const std::optional<DbRow> user = app.db.get_user_by_card(card_uid)) {
+        // A failed lookup is not an unregistered card, which prints nothing.
+        const std::optional<DbRow> user = app.db.read_user_by_card(card_uid).value_or_throw();
+        card_lookup_failures_.succeeded();
+        if (user) {
             Console::print(QStringLiteral("Карта %1 - %2 %3")
                                .arg(card_uid, user->value(QStringLiteral("name")).to_text(),
                                     user->value(QStringLiteral("family")).to_text()));
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обработка на карта %1: %2")
-                           .arg(card_uid, error_text(error)));
+        card_lookup_failures_.failed(app.prompts, app.root,
+                                     QStringLiteral("Грешка при обработка на карта %1: %2")
+                                         .arg(card_uid, error_text(error)));
     }
 }
 

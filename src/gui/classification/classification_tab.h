@@ -5,6 +5,7 @@
 #include "classification/time_details.h"
 #include "gui/common/app_interface.h"
 #include "gui/common/classification_page.h"
+#include "gui/common/refresh_failures.h"
 #include "utils/time_utils.h"
 
 #include <QString>
@@ -114,6 +115,8 @@ private:
 
     ClassificationRun run_;
     std::optional<ShownRun> shown_run_;
+    // A card arrives every few seconds: a held store shows one box per run of failed lookups.
+    RefreshFailures card_lookup_failures_;
 };
 
 } // namespace tarvik

@@ -458,8 +458,10 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
 void RegistrationTab::refresh_users() {
     std::vector<UserTableRow> rows;
     try {
-        const AgeLabels ages(app.db.get_all_control_times());
-        DbRows users = app.db.get_all_users();
+        // A failed read is neither an empty field nor an age without its label: the lines shown
+        // stay.
+        const AgeLabels ages(app.db.read_all_control_times().value_or_throw());
+        DbRows users = app.db.read_all_users().value_or_throw();
         rows.reserve(users.size());
         for (DbRow& user : users) {
             QString age = ages.label(user.value(QStringLiteral("age_group")),
@@ -467,28 +469,46 @@ void RegistrationTab::refresh_users() {
             rows.push_back({std::move(user), std::move(age)});
         }
     } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обновяване на списъка с потребители: %1")
-                           .arg(error_text(error)));
+        users_failures_.failed(app.prompts, app.root,
+                               QStringLiteral("Грешка при обновяване на списъка с потребители: %1")
+                                   .arg(error_text(error)));
+        return;
     }
+    users_failures_.succeeded();
     users_model->set_rows(std::move(rows));
 }
 
 void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid) {
+    const QString uid = card_uid ? *card_uid : line_entry(kUid)->text().trimmed();
     std::vector<RegCheckinRow> rows;
-    try {
-        const QString uid = card_uid ? *card_uid : line_entry(kUid)->text().trimmed();
-        if (!uid.isEmpty()) {
-            for (const DbRow& checkin : app.db.get_checkins_by_card(uid)) {
+    if (!uid.isEmpty()) {
+        try {
+            // A failed read is no card without check-ins.
+            for (const DbRow& checkin : app.db.read_checkins_by_card(uid).value_or_throw()) {
                 rows.push_back(RegCheckinRow::of_checkin(checkin));
             }
-            if (rows.empty()) {
-                rows.push_back(RegCheckinRow::no_checkins());
+        } catch (const std::exception& error) {
+            checkins_failures_.failed(
+                app.prompts, app.root,
+                QStringLiteral("Грешка при обновяване на чеквания в регистрация: %1")
+                    .arg(error_text(error)));
+            // The panel keeps the card's lines, but never shows another card's for this one.
+            if (uid != shown_checkins_card_) {
+                show_checkins(std::nullopt, {});
             }
+            return;
         }
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обновяване на чеквания в регистрация: %1")
-                           .arg(error_text(error)));
+        checkins_failures_.succeeded();
+        if (rows.empty()) {
+            rows.push_back(RegCheckinRow::no_checkins());
+        }
     }
+    show_checkins(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid), std::move(rows));
+}
+
+void RegistrationTab::show_checkins(std::optional<QString> card_uid,
+                                    std::vector<RegCheckinRow> rows) {
+    shown_checkins_card_ = std::move(card_uid);
     checkins_model->set_rows(std::move(rows));
 }
 
@@ -574,7 +594,7 @@ void RegistrationTab::delete_selected_user() {
                                 QStringLiteral("Потребителят %1 е изтрит успешно!").arg(who));
         refresh_users();
         clear_registration_form();
-        checkins_model->set_rows({});
+        show_checkins(std::nullopt, {});
     } catch (const std::exception& error) {
         report_failure(app.prompts, app.root,
                        QStringLiteral("Грешка при изтриване: %1").arg(error_text(error)));
@@ -624,9 +644,10 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             const QString text =
                 QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
             log_to_serial_tab(QStringLiteral("❌ ") + text);
-            show_error(text);
+            card_lookup_failures_.failed(app.prompts, app.root, text);
             return;
         }
+        card_lookup_failures_.succeeded();
         const std::optional<DbRow>& user = found.value;
         if (user) {
             _fill_registration_form(*user);
@@ -873,7 +894,8 @@ void RegistrationTab::export_users_txt() {
             return;
         }
         const QString text = participants_txt(
-            users.value, AgeLabels(app.db.get_all_control_times()), app.clock().now());
+            users.value, AgeLabels(app.db.read_all_control_times().value_or_throw()),
+            app.clock().now());
         // The whole list or nothing: an earlier file of that name stays until the new one is
         // complete.
         if (const std::optional<QString> reason =

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "database/db_row.h"
+#include "gui/common/refresh_failures.h"
 #include "gui/common/registration_page.h"
+#include "gui/registration/reg_checkins_model.h"
 #include "participants/registration_rules.h"
 
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -21,7 +24,6 @@ class QPushButton;
 namespace tarvik {
 
 class AppInterface;
-class RegCheckinsModel;
 class TableView;
 class UsersTableModel;
 
@@ -124,8 +126,18 @@ private:
     bool confirm_replacing_participants();
     // The console line and the error box of a failed operation.
     void show_error(const QString& text);
+    // Puts the check-ins of a card (none for an empty panel) into the panel.
+    void show_checkins(std::optional<QString> card_uid, std::vector<RegCheckinRow> rows);
     void select_text(QComboBox* combo, const QString& text);
     void log_to_serial_tab(const QString& message);
+
+    // The tables are read again after every save, and a captured card is looked up and its
+    // check-ins read: a held store shows one box per run of failed reads of each.
+    RefreshFailures users_failures_;
+    RefreshFailures checkins_failures_;
+    RefreshFailures card_lookup_failures_;
+    // The card whose check-ins the panel shows, if any.
+    std::optional<QString> shown_checkins_card_;
 };
 
 } // namespace tarvik

@@ -70,7 +70,8 @@ ControlTimesPage::ControlTimesPage(QWidget* parent, AppInterface& app_)
 }
 
 void ControlTimesPage::refresh_control_times() {
-    control_time_model_->set_rows(app.db.get_all_control_times());
+    show_read(control_time_model_, app.db.read_all_control_times(),
+              QStringLiteral("Грешка при обновяване на контролните времена"));
 }
 
 void ControlTimesPage::edit_control_time() {

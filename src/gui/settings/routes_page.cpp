@@ -220,8 +220,18 @@ void RoutesPage::show_route_proposal() {
 
 void RoutesPage::load_route_settings_for_edit() {
     try {
-        const auto row = app.db.get_route_settings(
+        // A failed lookup is no key without a route: proposing one would let a save overwrite
+        // the route that could not be read.
+        const ReadResult<std::optional<DbRow>> read = app.db.read_route_settings(
             route_option_of_editor(), edit_gender->currentText(), age_group_of_editor());
+        if (!read) {
+            const QString text =
+                QStringLiteral("Грешка при зареждане на настройки: %1").arg(read.error);
+            Console::print(text);
+            error(text);
+            return;
+        }
+        const std::optional<DbRow>& row = read.value;
         if (row) {
             // The lookup carries no description.
             fill_route_fields((*row)[0].to_text(), (*row)[1].to_text(), QString());
@@ -266,7 +276,8 @@ void RoutesPage::save_route_settings() {
 }
 
 void RoutesPage::refresh_route_view() {
-    route_model_->set_rows(app.db.get_all_route_settings());
+    show_read(route_model_, app.db.read_all_route_settings(),
+              QStringLiteral("Грешка при обновяване на маршрутите"));
 }
 
 void RoutesPage::on_route_setting_select() {

@@ -3,6 +3,7 @@
 #include "gui/common/app_interface.h"
 #include "gui/common/guarded.h"
 #include "gui/common/prompts.h"
+#include "gui/settings/store_rows_model.h"
 
 #include <QPushButton>
 
@@ -32,6 +33,17 @@ void SettingsSection::warning(const QString& text) {
 
 void SettingsSection::error(const QString& text) {
     app.prompts.error(this, kErrorTitle, text);
+}
+
+void SettingsSection::show_read(StoreRowsModel* model, const ReadResult<DbRows>& read,
+                                const QString& failure) {
+    if (!read) {
+        refresh_failures_.failed(app.prompts, this,
+                                 QStringLiteral("%1: %2").arg(failure, read.error));
+        return;
+    }
+    refresh_failures_.succeeded();
+    model->set_rows(read.value);
 }
 
 } // namespace tarvik

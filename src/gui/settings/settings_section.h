@@ -1,5 +1,9 @@
 #pragma once
 
+#include "database/db_row.h"
+#include "database/read_result.h"
+#include "gui/common/refresh_failures.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -9,6 +13,7 @@ class QPushButton;
 namespace tarvik {
 
 class AppInterface;
+class StoreRowsModel;
 
 // What every page of the settings screen's inner notebook shares: the application object, the
 // page's buttons (each action guarded) and its message boxes, titled by their kind.
@@ -24,6 +29,13 @@ protected:
     void information(const QString& text);
     void warning(const QString& text);
     void error(const QString& text);
+    // Fills the page's table from a read of the store. A failed read keeps the lines shown: its
+    // text ("{failure}: {error}") reaches the console every time and an error box once per run
+    // of failures, since the table is read again after every change and every restore.
+    void show_read(StoreRowsModel* model, const ReadResult<DbRows>& read, const QString& failure);
+
+private:
+    RefreshFailures refresh_failures_;
 };
 
 } // namespace tarvik

@@ -73,7 +73,8 @@ SettlementsPage::SettlementsPage(QWidget* parent, AppInterface& app_)
 }
 
 void SettlementsPage::refresh_settlements() {
-    settlement_model_->set_rows(app.db.get_all_settlements());
+    show_read(settlement_model_, app.db.read_all_settlements(),
+              QStringLiteral("Грешка при обновяване на селищата"));
 }
 
 bool SettlementsPage::store_settlement(const QString& name, const QString& shown_name) {

@@ -210,16 +210,13 @@ void StartTab::refresh_groups_table(bool box_allowed) {
     const ReadResult<DbRows> read = app.db.read_all_start_groups();
     if (!read) {
         // The lines shown stay: an unreadable store is no store without groups.
-        const QString text =
-            QStringLiteral("Грешка при обновяване на стартовите групи: %1").arg(read.error);
-        Console::print(text);
-        if (box_allowed && !refresh_failure_shown_) {
-            refresh_failure_shown_ = true;
-            app.prompts.error(box_parent(), kErrorTitle, text);
-        }
+        refresh_failures_.failed(
+            app.prompts, box_parent(),
+            QStringLiteral("Грешка при обновяване на стартовите групи: %1").arg(read.error),
+            box_allowed);
         return;
     }
-    refresh_failure_shown_ = false;
+    refresh_failures_.succeeded();
     std::vector<StoredStartGroup> groups = StoredStartGroup::from_list(read.value);
     AgeGenderLabels labels(app.db);
     start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/read_result.h"
+#include "gui/common/refresh_failures.h"
 #include "gui/common/start_page.h"
 #include "start_groups/stored_start_group.h"
 #include "utils/time_utils.h"
@@ -93,8 +94,7 @@ private:
     QWidget* box_parent() const;
 
     QList<QPointer<QWidget>> windows_;
-    // The groups table's last refresh failed and its box was shown.
-    bool refresh_failure_shown_ = false;
+    RefreshFailures refresh_failures_;
 };
 
 } // namespace tarvik
