@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Transaction.h>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -200,6 +201,8 @@ TEST_F(ArchiveTest, ABackupNeverHoldsAnotherProgramsUncommittedChanges) {
     ASSERT_NE(bytes_of(config.DATABASE_PATH), committed_bytes);
 
     std::optional<fs::path> archive;
+    // A refusal need not wait the whole busy time-out here.
+    db->set_busy_timeout(std::chrono::milliseconds(100));
     try {
         archive = db->create_archive();
     } catch (const DatabaseError& refused) {
