@@ -4,6 +4,7 @@
 #include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
+#include "database/store_error.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -106,6 +107,7 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         }
         return missing_schema_part(db);
     } catch (const std::exception& error) {
+        // The chosen file is not the store: its failure keeps the library's own text.
         return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
     }
 }
@@ -207,8 +209,8 @@ DbRow DatabaseManager::get_database_stats() {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            Console::print(
-                QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(error)));
+            Console::print(QStringLiteral("Грешка при получаване на статистика: %1")
+                               .arg(store_error_text(error)));
             break;
         }
     }
@@ -246,7 +248,7 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     } catch (const std::exception& copy_error) {
         fs::remove(temporary, error);
         return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(error_text(copy_error)));
+                                        .value_or(store_error_text(copy_error)));
     }
     close();
     WriteResult result = WriteResult::success();

@@ -1,9 +1,9 @@
 // Participants, check-ins, synchronisation records and devices.
 
 #include "base/console.h"
-#include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/sql_transaction.h"
+#include "database/store_error.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -102,7 +102,7 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
     try {
         found = run("SELECT card_uid FROM users WHERE id = ?", {user_id}, Mode::One).row;
     } catch (const std::exception& error) {
-        throw DatabaseError(error_text(error));
+        throw DatabaseError(store_error_text(error));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
     // One transaction: a participant never stays without the check-ins that were deleted, nor
@@ -187,7 +187,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = error_text(error);
+        const QString text = store_error_text(error);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print(QStringLiteral("  карта %1, устройство %2, секунди %3")
                            .arg(card_uid)
