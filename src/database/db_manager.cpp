@@ -230,7 +230,7 @@ QueryResult DatabaseManager::run_logged(const std::string& sql, const QueryParam
         QueryResult failed;
         failed.error = store_error_text(error);
         Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(failed.error));
-        Console::print(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
+        Console::print_error(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
         return failed;
     }
 }
@@ -269,6 +269,15 @@ WriteResult DatabaseManager::insert_logged(const std::string& sql, const QueryPa
     const QueryResult result = run_logged(sql, params, Mode::Write);
     return result.ok ? WriteResult::success(result.last_insert_id)
                      : WriteResult::failure(result.error);
+}
+
+WriteResult DatabaseManager::update_one_logged(const std::string& sql, const QueryParams& params,
+                                               const QString& missing) {
+    const QueryResult result = run_logged(sql, params, Mode::Write);
+    if (!result.ok) {
+        return WriteResult::failure(result.error);
+    }
+    return result.changes == 0 ? WriteResult::failure(missing) : WriteResult::success();
 }
 
 std::optional<DbRow> DatabaseManager::lookup_row(const std::string& sql, const QueryParams& params,

@@ -193,9 +193,7 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-DbRow DatabaseManager::get_database_stats() {
-    std::lock_guard lock(mutex_);
-    database(); // a closed store reaches the caller
+std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {
     static const std::vector<std::pair<QString, std::string>> counts = {
         {"users", "SELECT COUNT(*) FROM users"},
         {"checkins", "SELECT COUNT(*) FROM checkins"},
@@ -203,18 +201,40 @@ DbRow DatabaseManager::get_database_stats() {
         {"routes", "SELECT COUNT(*) FROM route_settings"},
         {"start_groups", "SELECT COUNT(*) FROM start_groups"},
     };
-    DbRow stats;
     for (const auto& [key, sql] : counts) {
         try {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            Console::print(QStringLiteral("Грешка при получаване на статистика: %1")
-                               .arg(store_error_text(error)));
-            break;
+            const QString text = store_error_text(error);
+            Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(text));
+            return text;
         }
     }
+    return std::nullopt;
+}
+
+DbRow DatabaseManager::get_database_stats() {
+    std::lock_guard lock(mutex_);
+    database(); // a closed store reaches the caller
+    DbRow stats;
+    (void)take_row_counts(stats);
     return stats;
+}
+
+ReadResult<DbRow> DatabaseManager::read_database_stats() {
+    std::lock_guard lock(mutex_);
+    DbRow stats;
+    std::optional<QString> error;
+    try {
+        database();
+        error = take_row_counts(stats);
+    } catch (const DatabaseError& closed) {
+        error = closed.text();
+        Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(*error));
+    }
+    return error ? ReadResult<DbRow>::failure(*error)
+                 : ReadResult<DbRow>::success(std::move(stats));
 }
 
 // --- restore ---------------------------------------------------------------------------------

@@ -292,8 +292,12 @@ WriteResult DatabaseManager::save_list(const QString& list_name, const QString& 
 }
 
 DbRows DatabaseManager::get_saved_lists() {
+    return read_saved_lists().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_saved_lists() {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged(
+    return fetch_all_checked(
         "SELECT id, list_name, created_at FROM saved_lists ORDER BY created_at DESC, id");
 }
 

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "store_fixture.h"
 #include "support/small_tmpfs.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
@@ -164,6 +165,33 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The line of a failure stays on the console; its details go to the error output.
+using test::StoreTest;
+
+TEST_F(StoreTest, TheDetailsOfAFailureGoToTheErrorOutput) {
+    test::drop_table_behind_the_store(*db, "checkins");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        QString line;
+        QString details;
+    } cases[] = {
+        {"a query", [&] { (void)db->execute_safe_query("SELECT id FROM checkins", {}, true); },
+         "Грешка при изпълнение на заявка: no such table: checkins",
+         "  заявка: SELECT id FROM checkins"},
+        {"a check-in", [&] { (void)db->save_checkin("AA", 3, 600, CardInfo{}); },
+         "Грешка при запис на чекване: no such table: checkins",
+         "  карта AA, устройство 3, секунди 600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.clear();
+        c.fail();
+        EXPECT_EQ(console.lines(), QStringList{c.line});
+        EXPECT_EQ(console.error_lines(), QStringList{c.details});
+    }
+}
 
 } // namespace
 } // namespace tarvik
