@@ -182,10 +182,11 @@ TEST(StartGroupEntry, AnUnreadableGroupsConsoleLineGivesTheReasonInBulgarian) {
             {DbRow{{"id", 3}, {"group_name", "II"}, {"participants", c.participants}}});
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_FALSE(groups[0].readable);
-        EXPECT_EQ(console.lines(), QStringList{QStringLiteral("⚠️ Стартова група 'II' (ID 3): "
-                                                              "списъкът с участници не "
-                                                              "може да бъде прочетен (%1)")
-                                                   .arg(QString::fromUtf8(c.reason))});
+        const QString line =
+            QStringLiteral("⚠️ Стартова група 'II' (ID 3): списъкът с "
+                           "участници не може да бъде прочетен (%1)")
+                .arg(QString::fromUtf8(c.reason));
+        EXPECT_EQ(console.lines(), QStringList{line});
     }
 }
 
