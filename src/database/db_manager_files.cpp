@@ -4,6 +4,7 @@
 #include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
+#include "database/store_error.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -106,6 +107,7 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         }
         return missing_schema_part(db);
     } catch (const std::exception& error) {
+        // The chosen file is not the store: its failure keeps the library's own text.
         return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
     }
 }
@@ -191,9 +193,7 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-DbRow DatabaseManager::get_database_stats() {
-    std::lock_guard lock(mutex_);
-    database(); // a closed store reaches the caller
+std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {
     static const std::vector<std::pair<QString, std::string>> counts = {
         {"users", "SELECT COUNT(*) FROM users"},
         {"checkins", "SELECT COUNT(*) FROM checkins"},
@@ -201,18 +201,40 @@ DbRow DatabaseManager::get_database_stats() {
         {"routes", "SELECT COUNT(*) FROM route_settings"},
         {"start_groups", "SELECT COUNT(*) FROM start_groups"},
     };
-    DbRow stats;
     for (const auto& [key, sql] : counts) {
         try {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            Console::print(
-                QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(error)));
-            break;
+            const QString text = store_error_text(error);
+            Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(text));
+            return text;
         }
     }
+    return std::nullopt;
+}
+
+DbRow DatabaseManager::get_database_stats() {
+    std::lock_guard lock(mutex_);
+    database(); // a closed store reaches the caller
+    DbRow stats;
+    (void)take_row_counts(stats);
     return stats;
+}
+
+ReadResult<DbRow> DatabaseManager::read_database_stats() {
+    std::lock_guard lock(mutex_);
+    DbRow stats;
+    std::optional<QString> error;
+    try {
+        database();
+        error = take_row_counts(stats);
+    } catch (const DatabaseError& closed) {
+        error = closed.text();
+        Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(*error));
+    }
+    return error ? ReadResult<DbRow>::failure(*error)
+                 : ReadResult<DbRow>::success(std::move(stats));
 }
 
 // --- restore ---------------------------------------------------------------------------------
@@ -246,7 +268,7 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     } catch (const std::exception& copy_error) {
         fs::remove(temporary, error);
         return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(error_text(copy_error)));
+                                        .value_or(store_error_text(copy_error)));
     }
     close();
     WriteResult result = WriteResult::success();
