@@ -19,34 +19,56 @@ Console::Sink& current_sink() {
     return sink;
 }
 
-void print_to_stdout(const QString& line) {
+Console::Sink& current_error_sink() {
+    static Console::Sink sink;
+    return sink;
+}
+
+void print_to(std::FILE* stream, const QString& line) {
     const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void print_through(const Console::Sink& sink, std::FILE* stream, const QString& line) {
+    std::lock_guard lock(sink_mutex());
+    if (sink) {
+        sink(line);
+    } else {
+        print_to(stream, line);
+    }
+}
+
+Console::Sink replace(Console::Sink& current, Console::Sink sink) {
+    std::lock_guard lock(sink_mutex());
+    Console::Sink previous = std::move(current);
+    current = std::move(sink);
+    return previous;
 }
 
 } // namespace
 
 void Console::print(const QString& line) {
-    std::lock_guard lock(sink_mutex());
-    if (current_sink()) {
-        current_sink()(line);
-    } else {
-        print_to_stdout(line);
-    }
+    print_through(current_sink(), stdout, line);
+}
+
+void Console::print_error(const QString& line) {
+    print_through(current_error_sink(), stderr, line);
 }
 
 Console::Sink Console::set_sink(Sink sink) {
-    std::lock_guard lock(sink_mutex());
-    Sink previous = std::move(current_sink());
-    current_sink() = std::move(sink);
-    return previous;
+    return replace(current_sink(), std::move(sink));
+}
+
+Console::Sink Console::set_error_sink(Sink sink) {
+    return replace(current_error_sink(), std::move(sink));
 }
 
 struct ConsoleCapture::State {
     mutable std::mutex mutex;
     QStringList lines;
+    QStringList error_lines;
 };
 
 ConsoleCapture::ConsoleCapture() : state_(new State) {
@@ -55,9 +77,14 @@ ConsoleCapture::ConsoleCapture() : state_(new State) {
         std::lock_guard lock(state->mutex);
         state->lines.append(line);
     });
+    previous_error_ = Console::set_error_sink([state](const QString& line) {
+        std::lock_guard lock(state->mutex);
+        state->error_lines.append(line);
+    });
 }
 
 ConsoleCapture::~ConsoleCapture() {
+    Console::set_error_sink(std::move(previous_error_));
     Console::set_sink(std::move(previous_));
     delete state_;
 }
@@ -65,6 +92,11 @@ ConsoleCapture::~ConsoleCapture() {
 QStringList ConsoleCapture::lines() const {
     std::lock_guard lock(state_->mutex);
     return state_->lines;
+}
+
+QStringList ConsoleCapture::error_lines() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->error_lines;
 }
 
 bool ConsoleCapture::contains(const QString& fragment) const {
@@ -80,6 +112,7 @@ bool ConsoleCapture::contains(const QString& fragment) const {
 void ConsoleCapture::clear() {
     std::lock_guard lock(state_->mutex);
     state_->lines.clear();
+    state_->error_lines.clear();
 }
 
 } // namespace tarvik

@@ -1,9 +1,9 @@
 #include "database/db_manager.h"
 
 #include "base/console.h"
-#include "base/error_text.h"
 #include "database/db_schema.h"
 #include "database/sql_transaction.h"
+#include "database/store_error.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -118,7 +118,7 @@ void DatabaseManager::connect() {
     } catch (const std::exception& error) {
         conn_.reset();
         throw DatabaseError(
-            QStringLiteral("%1: %2").arg(error_text(error), path_to_qstring(db_path)));
+            QStringLiteral("%1: %2").arg(store_error_text(error), path_to_qstring(db_path)));
     }
 }
 
@@ -235,9 +235,9 @@ QueryResult DatabaseManager::run_logged(const std::string& sql, const QueryParam
         return run(sql, params, mode);
     } catch (const std::exception& error) {
         QueryResult failed;
-        failed.error = error_text(error);
+        failed.error = store_error_text(error);
         Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(failed.error));
-        Console::print(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
+        Console::print_error(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
         return failed;
     }
 }
@@ -278,6 +278,15 @@ WriteResult DatabaseManager::insert_logged(const std::string& sql, const QueryPa
                      : WriteResult::failure(result.error);
 }
 
+WriteResult DatabaseManager::update_one_logged(const std::string& sql, const QueryParams& params,
+                                               const QString& missing) {
+    const QueryResult result = run_logged(sql, params, Mode::Write);
+    if (!result.ok) {
+        return WriteResult::failure(result.error);
+    }
+    return result.changes == 0 ? WriteResult::failure(missing) : WriteResult::success();
+}
+
 std::optional<DbRow> DatabaseManager::lookup_row(const std::string& sql, const QueryParams& params,
                                                  const QString& prefix) {
     return lookup_row_checked(sql, params, prefix).value;
@@ -289,8 +298,8 @@ ReadResult<std::optional<DbRow>> DatabaseManager::lookup_row_checked(const std::
     try {
         return ReadResult<std::optional<DbRow>>::success(run(sql, params, Mode::One).row);
     } catch (const std::exception& error) {
-        Console::print(prefix + error_text(error));
-        return ReadResult<std::optional<DbRow>>::failure(error_text(error));
+        Console::print(prefix + store_error_text(error));
+        return ReadResult<std::optional<DbRow>>::failure(store_error_text(error));
     }
 }
 
@@ -301,7 +310,7 @@ WriteResult DatabaseManager::in_transaction(const std::function<void()>& step) {
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        return WriteResult::failure(error_text(error));
+        return WriteResult::failure(store_error_text(error));
     }
 }
 
@@ -319,8 +328,8 @@ void DatabaseManager::init_database() {
     try {
         create_tables();
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("❌ Грешка при инициализация на базата: %1").arg(error_text(error)));
+        Console::print(QStringLiteral("❌ Грешка при инициализация на базата: %1")
+                           .arg(store_error_text(error)));
         return;
     }
     if (init_default_data()) {

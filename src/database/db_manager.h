@@ -182,7 +182,7 @@ public:
     ReadResult<DbRows> read_all_checkins_for_route(int route_option);
     WriteResult add_checkin(const Checkin& checkin);
     // Sets the eleven data columns from the map and renews checkin_timestamp; absent flags
-    // write 0 (is_mandatory 1), other absent keys null.
+    // write 0 (is_mandatory 1), other absent keys null. An id with no row is a failure.
     WriteResult update_checkin(std::int64_t checkin_id, const DbRow& checkin_data);
     // Row (id, time_in_seconds) of the first check-in of that key, or nothing.
     std::optional<DbRow> check_existing_checkin(const QString& card_uid, std::int64_t device_id,
@@ -294,6 +294,9 @@ public:
     WriteResult save_list(const QString& list_name, const QString& list_data);
     // Maps (id, list_name, created_at), newest first.
     DbRows get_saved_lists();
+    // The same read, checked: a failure carries the database's error text, so it is never taken
+    // for "no saved lists".
+    ReadResult<DbRows> read_saved_lists();
     std::optional<QString> get_list_data(std::int64_t list_id);
     // The saved-list load: deletes every participant with the check-ins and sync rows of their
     // cards and inserts the entries (maps with users column names; see parse_saved_list), all
@@ -330,6 +333,9 @@ public:
     // Row counts under users, checkins, devices, routes, start_groups, in that order; a failing
     // count ends the map there. Throws DatabaseError when the store is not connected.
     DbRow get_database_stats();
+    // The same counts, checked: all five, or the first failure's text (also a closed store's),
+    // so the counts are never shown as missing data.
+    ReadResult<DbRow> read_database_stats();
     // Replaces the database file by a copy of `source` after checking that it is an SQLite file
     // that passes PRAGMA quick_check and holds the program's tables, and that it is not the
     // database file itself. The copy goes to a temporary file first and is renamed over the
@@ -358,6 +364,12 @@ private:
                                                        const QueryParams& params);
     WriteResult write_logged(const std::string& sql, const QueryParams& params);
     WriteResult insert_logged(const std::string& sql, const QueryParams& params);
+    // An update of one row by its id: a failure with `missing` when no row has that id.
+    WriteResult update_one_logged(const std::string& sql, const QueryParams& params,
+                                  const QString& missing);
+    // The five row counts into `stats`, in order; the first failure prints its line, ends the
+    // counts and gives its text.
+    std::optional<QString> take_row_counts(DbRow& stats);
     // A row lookup with a console line of its own: "{prefix}{error}".
     std::optional<DbRow> lookup_row(const std::string& sql, const QueryParams& params,
                                     const QString& prefix);

@@ -4,6 +4,7 @@
 #include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
+#include "database/store_error.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -123,6 +124,7 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         }
         return missing_schema_part(db);
     } catch (const std::exception& error) {
+        // The chosen file is not the store: its failure keeps the library's own text.
         return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
     }
 }
@@ -172,7 +174,7 @@ fs::path DatabaseManager::create_archive() {
         remove_database_file(partial);
         // A full disk reads as the system's own words otherwise ("disk I/O error").
         throw DatabaseError(
-            full_disk_text(db_path, archives_dir_, free_space_).value_or(error_text(error)));
+            full_disk_text(db_path, archives_dir_, free_space_).value_or(store_error_text(error)));
     }
     make_current_db_link();
     Console::print(QStringLiteral("✅ Архив създаден: %1").arg(path_to_qstring(archive.filename())));
@@ -192,7 +194,7 @@ void DatabaseManager::back_up_into(const fs::path& target) {
         }
         if (step != SQLITE_DONE) {
             // Busy after the connection's own wait, or locked: another program holds the file.
-            throw DatabaseError(QString::fromUtf8(sqlite3_errstr(step)));
+            throw DatabaseError(store_error_text(step, QString::fromUtf8(sqlite3_errstr(step))));
         }
     }
     // The pages are copied as they are: a damaged database gives a damaged copy.
@@ -238,9 +240,7 @@ std::optional<QString> DatabaseManager::check_readable() {
     return std::nullopt;
 }
 
-DbRow DatabaseManager::get_database_stats() {
-    std::lock_guard lock(mutex_);
-    database(); // a closed store reaches the caller
+std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {
     static const std::vector<std::pair<QString, std::string>> counts = {
         {"users", "SELECT COUNT(*) FROM users"},
         {"checkins", "SELECT COUNT(*) FROM checkins"},
@@ -248,18 +248,40 @@ DbRow DatabaseManager::get_database_stats() {
         {"routes", "SELECT COUNT(*) FROM route_settings"},
         {"start_groups", "SELECT COUNT(*) FROM start_groups"},
     };
-    DbRow stats;
     for (const auto& [key, sql] : counts) {
         try {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            Console::print(
-                QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(error)));
-            break;
+            const QString text = store_error_text(error);
+            Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(text));
+            return text;
         }
     }
+    return std::nullopt;
+}
+
+DbRow DatabaseManager::get_database_stats() {
+    std::lock_guard lock(mutex_);
+    database(); // a closed store reaches the caller
+    DbRow stats;
+    (void)take_row_counts(stats);
     return stats;
+}
+
+ReadResult<DbRow> DatabaseManager::read_database_stats() {
+    std::lock_guard lock(mutex_);
+    DbRow stats;
+    std::optional<QString> error;
+    try {
+        database();
+        error = take_row_counts(stats);
+    } catch (const DatabaseError& closed) {
+        error = closed.text();
+        Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(*error));
+    }
+    return error ? ReadResult<DbRow>::failure(*error)
+                 : ReadResult<DbRow>::success(std::move(stats));
 }
 
 // --- restore ---------------------------------------------------------------------------------
@@ -293,7 +315,7 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     } catch (const std::exception& copy_error) {
         fs::remove(temporary, error);
         return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(error_text(copy_error)));
+                                        .value_or(store_error_text(copy_error)));
     }
     close();
     WriteResult result = WriteResult::success();

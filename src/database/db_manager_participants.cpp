@@ -1,9 +1,9 @@
 // Participants, check-ins, synchronisation records and devices.
 
 #include "base/console.h"
-#include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/sql_transaction.h"
+#include "database/store_error.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -78,22 +78,15 @@ WriteResult DatabaseManager::add_user(const User& user) {
 
 WriteResult DatabaseManager::update_user(std::int64_t user_id, const DbRow& user_data) {
     std::lock_guard lock(mutex_);
-    const QueryResult result =
-        run_logged("UPDATE users SET name = ?, surname = ?, family = ?, gender = ?, "
-                   "age_group = ?, settlement = ?, start_number = ? WHERE id = ?",
-                   {user_data.value("name"), user_data.value("surname"), user_data.value("family"),
-                    user_data.value("gender"), user_data.value("age_group"),
-                    user_data.value("settlement"), user_data.value("start_number"), user_id},
-                   Mode::Write);
-    if (!result.ok) {
-        return WriteResult::failure(result.error);
-    }
     // A participant removed meanwhile (a saved list loaded during an edit) takes no update: the
     // operator must hear that the edit went nowhere.
-    if (result.changes == 0) {
-        return WriteResult::failure(QStringLiteral("Потребителят не е намерен!"));
-    }
-    return WriteResult::success();
+    return update_one_logged("UPDATE users SET name = ?, surname = ?, family = ?, gender = ?, "
+                             "age_group = ?, settlement = ?, start_number = ? WHERE id = ?",
+                             {user_data.value("name"), user_data.value("surname"),
+                              user_data.value("family"), user_data.value("gender"),
+                              user_data.value("age_group"), user_data.value("settlement"),
+                              user_data.value("start_number"), user_id},
+                             QStringLiteral("Потребителят не е намерен!"));
 }
 
 WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
@@ -102,7 +95,7 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
     try {
         found = run("SELECT card_uid FROM users WHERE id = ?", {user_id}, Mode::One).row;
     } catch (const std::exception& error) {
-        throw DatabaseError(error_text(error));
+        throw DatabaseError(store_error_text(error));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
     // One transaction: a participant never stays without the check-ins that were deleted, nor
@@ -193,12 +186,12 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = error_text(error);
+        const QString text = store_error_text(error);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
-        Console::print(QStringLiteral("  карта %1, устройство %2, секунди %3")
-                           .arg(card_uid)
-                           .arg(device_id)
-                           .arg(time_seconds));
+        Console::print_error(QStringLiteral("  карта %1, устройство %2, секунди %3")
+                                 .arg(card_uid)
+                                 .arg(device_id)
+                                 .arg(time_seconds));
         return WriteResult::failure(text);
     }
 }
@@ -310,7 +303,8 @@ WriteResult DatabaseManager::add_checkin(const Checkin& checkin) {
 
 WriteResult DatabaseManager::update_checkin(std::int64_t checkin_id, const DbRow& data) {
     std::lock_guard lock(mutex_);
-    return write_logged(
+    // An id with no row updates nothing: that is no success.
+    return update_one_logged(
         "UPDATE checkins SET checkin_time = ?, time_in_seconds = ?, unix_time = ?, raw_data = ?, "
         "block_number = ?, checkpoint_type = ?, device_description = ?, is_start_checkpoint = ?, "
         "is_final_checkpoint = ?, is_intermediate_final = ?, is_mandatory = ?, "
@@ -319,7 +313,8 @@ WriteResult DatabaseManager::update_checkin(std::int64_t checkin_id, const DbRow
          data.value("raw_data"), data.value("block_number"), data.value("checkpoint_type"),
          data.value("device_description"), flag_or(data, "is_start_checkpoint", false),
          flag_or(data, "is_final_checkpoint", false), flag_or(data, "is_intermediate_final", false),
-         flag_or(data, "is_mandatory", true), checkin_id});
+         flag_or(data, "is_mandatory", true), checkin_id},
+        QStringLiteral("Чекването не е намерено!"));
 }
 
 std::optional<DbRow> DatabaseManager::check_existing_checkin(const QString& card_uid,

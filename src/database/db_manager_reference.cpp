@@ -1,9 +1,9 @@
 // Control times, routes, settlements, start groups and saved lists.
 
 #include "base/console.h"
-#include "base/error_text.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "database/store_error.h"
 
 namespace tarvik {
 
@@ -104,8 +104,8 @@ QString DatabaseManager::get_route_name(int route_option, const QString& gender,
             return (*row)[0].to_text();
         }
     } catch (const std::exception& error) {
-        Console::print(
-            QStringLiteral("Грешка при получаване на име на маршрут: %1").arg(error_text(error)));
+        Console::print(QStringLiteral("Грешка при получаване на име на маршрут: %1")
+                           .arg(store_error_text(error)));
     }
     return fallback_route_name(route_option);
 }
@@ -120,7 +120,7 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
         }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при получаване на информация за маршрут: %1")
-                           .arg(error_text(error)));
+                           .arg(store_error_text(error)));
     }
     return {fallback_route_name(route_option), Config::FULL_COURSE};
 }
@@ -309,8 +309,12 @@ WriteResult DatabaseManager::save_list(const QString& list_name, const QString& 
 }
 
 DbRows DatabaseManager::get_saved_lists() {
+    return read_saved_lists().value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_saved_lists() {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged(
+    return fetch_all_checked(
         "SELECT id, list_name, created_at FROM saved_lists ORDER BY created_at DESC, id");
 }
 

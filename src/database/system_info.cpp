@@ -33,13 +33,9 @@ SystemFacts running_system_facts() {
 }
 
 QString system_info_text(const SystemFacts& facts) {
-    auto count = [&](const char* key) {
-        const DbValue value = facts.stats.value(QString::fromLatin1(key));
-        return value.is_null() ? QStringLiteral("няма данни") : value.to_text();
-    };
     const QString ports =
         facts.ports.isEmpty() ? QStringLiteral("Няма") : facts.ports.join(QStringLiteral(", "));
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("Системна информация:"),
         QStringLiteral("ОС: %1").arg(facts.operating_system),
         QStringLiteral("Qt: %1").arg(facts.qt_version),
@@ -48,12 +44,19 @@ QString system_info_text(const SystemFacts& facts) {
         QStringLiteral("Налични COM портове: %1").arg(ports),
         QString(),
         QStringLiteral("Статистика на базата:"),
-        QStringLiteral("Потребители: %1").arg(count("users")),
-        QStringLiteral("Чеквания: %1").arg(count("checkins")),
-        QStringLiteral("Устройства: %1").arg(count("devices")),
-        QStringLiteral("Маршрутни настройки: %1").arg(count("routes")),
-        QStringLiteral("Стартови групи: %1").arg(count("start_groups")),
     };
+    if (facts.stats) {
+        const auto count = [&](const char* key) {
+            return facts.stats.value.value(QString::fromLatin1(key)).to_text();
+        };
+        lines << QStringLiteral("Потребители: %1").arg(count("users"))
+              << QStringLiteral("Чеквания: %1").arg(count("checkins"))
+              << QStringLiteral("Устройства: %1").arg(count("devices"))
+              << QStringLiteral("Маршрутни настройки: %1").arg(count("routes"))
+              << QStringLiteral("Стартови групи: %1").arg(count("start_groups"));
+    } else {
+        lines << QStringLiteral("Грешка при получаване на статистика: %1").arg(facts.stats.error);
+    }
     QString text;
     for (const QString& line : lines) {
         text += line + QLatin1Char('\n');

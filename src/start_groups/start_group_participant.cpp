@@ -1,5 +1,6 @@
 #include "start_groups/start_group_participant.h"
 
+#include "database/json_fault.h"
 #include "utils/compact_json.h"
 
 #include <stdexcept>
@@ -108,21 +109,25 @@ StartGroupEntries parse_participants(const DbValue& participants) {
     if (participants.is_null() || text.isEmpty()) {
         return {};
     }
-    Json document;
-    try {
-        document = Json::parse(text.toStdString());
-    } catch (const Json::parse_error& error) {
-        throw std::invalid_argument(std::string("participants are not valid JSON: ") +
-                                    error.what());
+    const QByteArray bytes = text.toUtf8();
+    const Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
+                                      /*allow_exceptions=*/false);
+    // The reasons are the operator's to read, never the JSON library's English.
+    if (document.is_discarded()) {
+        throw std::invalid_argument(QStringLiteral("участниците не са валиден JSON: %1")
+                                        .arg(json_fault(bytes))
+                                        .toStdString());
     }
     if (!document.is_array()) {
-        throw std::invalid_argument("participants are not a JSON array");
+        throw std::invalid_argument(QStringLiteral("участниците не са JSON масив").toStdString());
     }
     StartGroupEntries entries;
     entries.reserve(document.size());
     for (const Json& item : document) {
         if (!item.is_object()) {
-            throw std::invalid_argument("a participant entry is not a JSON object");
+            throw std::invalid_argument(QStringLiteral("участник %1 не е JSON обект")
+                                            .arg(entries.size() + 1)
+                                            .toStdString());
         }
         entries.push_back(StartGroupParticipant::from_json(item));
     }

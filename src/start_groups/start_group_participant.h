@@ -44,7 +44,8 @@ using StartGroupEntries = std::vector<StartGroupParticipant>;
 QString participants_to_json(const StartGroupEntries& entries);
 
 // The entries of a stored participants text. A null or empty text is a group without
-// participants. Throws std::invalid_argument when the text is not a JSON array of objects.
+// participants. Throws std::invalid_argument, with the reason in Bulgarian, when the text is not
+// a JSON array of objects.
 StartGroupEntries parse_participants(const DbValue& participants);
 
 // Whether one of the entries holds the card (compared exactly).

@@ -388,11 +388,13 @@ TEST_F(StoreTest, UpdatingACheckinWritesItsDataColumnsAndKeepsItsKey) {
     }
 }
 
-TEST_F(StoreTest, UpdatingACheckinOfNoRowChangesNothing) {
+TEST_F(StoreTest, UpdatingACheckinOfNoRowFailsAndChangesNothing) {
     ASSERT_TRUE(db->save_checkin("AA", 3, 600, CardInfo{}));
     auto connection = fresh_connection();
     const std::vector<StoredRow> before = stored_rows(*connection, "checkins");
-    (void)db->update_checkin(999, {{"time_in_seconds", 1}});
+    const WriteResult result = db->update_checkin(999, {{"time_in_seconds", 1}});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Чекването не е намерено!");
     expect_rows(stored_rows(*connection, "checkins"), before);
 }
 

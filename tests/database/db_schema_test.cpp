@@ -107,10 +107,14 @@ TEST(StoreOpening, AFileThatIsNoDatabaseOpensAndEveryOperationFailsQuietly) {
     std::ofstream(config.DATABASE_PATH) << std::string(4096, 'x');
     ConsoleCapture console;
     DatabaseManager db(config);
-    EXPECT_TRUE(console.contains("❌ Грешка при инициализация на базата: file is not a database"));
+    EXPECT_TRUE(
+        console.contains("❌ Грешка при инициализация на базата: файлът на базата данни е повреден "
+                         "(file is not a database)"));
     console.clear();
     EXPECT_TRUE(db.get_all_users().empty());
-    EXPECT_TRUE(console.contains("Грешка при изпълнение на заявка: file is not a database"));
+    EXPECT_TRUE(
+        console.contains("Грешка при изпълнение на заявка: файлът на базата данни е повреден "
+                         "(file is not a database)"));
     EXPECT_FALSE(db.get_user_by_card("AA").has_value());
     EXPECT_FALSE(db.save_checkin("AA", 1, 5, CardInfo{}));
     EXPECT_FALSE(db.add_settlement("Ново").ok);

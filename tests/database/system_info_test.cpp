@@ -14,8 +14,8 @@ TEST(SystemInfoTest, ThirteenLinesEachEndedByALineBreak) {
     facts.sqlite_version = QStringLiteral("3.40.1");
     facts.database_path = QStringLiteral("/данни/rfid_database.db");
     facts.ports = {QStringLiteral("/dev/ttyACM0"), QStringLiteral("/dev/ttyUSB0")};
-    facts.stats =
-        DbRow{{"users", 2}, {"checkins", 5}, {"devices", 13}, {"routes", 8}, {"start_groups", 1}};
+    facts.stats = ReadResult<DbRow>::success(
+        DbRow{{"users", 2}, {"checkins", 5}, {"devices", 13}, {"routes", 8}, {"start_groups", 1}});
     EXPECT_EQ(system_info_text(facts), QStringLiteral("Системна информация:\n"
                                                       "ОС: Linux 6.1.0\n"
                                                       "Qt: 6.4.2\n"
@@ -32,16 +32,16 @@ TEST(SystemInfoTest, ThirteenLinesEachEndedByALineBreak) {
                                                       "Стартови групи: 1\n"));
 }
 
-TEST(SystemInfoTest, NoPortsAndMissingCounts) {
+TEST(SystemInfoTest, NoPortsAndCountsThatFailed) {
     SystemFacts facts;
-    // A count that failed ends the store's map there.
-    facts.stats = DbRow{{"users", 0}, {"checkins", 0}};
+    facts.stats = ReadResult<DbRow>::failure(QStringLiteral("no such table: devices"));
     const QStringList lines = system_info_text(facts).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 14);
+    ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[5], QStringLiteral("Налични COM портове: Няма"));
-    EXPECT_EQ(lines[9], QStringLiteral("Чеквания: 0"));
-    EXPECT_EQ(lines[10], QStringLiteral("Устройства: няма данни"));
-    EXPECT_EQ(lines[12], QStringLiteral("Стартови групи: няма данни"));
+    EXPECT_EQ(lines[7], QStringLiteral("Статистика на базата:"));
+    // The failure in place of the counts, never a count shown as missing data.
+    EXPECT_EQ(lines[8],
+              QStringLiteral("Грешка при получаване на статистика: no such table: devices"));
 }
 
 TEST(SystemInfoTest, RunningFactsAreTheRealLibraries) {

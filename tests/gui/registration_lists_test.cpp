@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QRegularExpression>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace tarvik::test {
@@ -427,6 +429,35 @@ TEST_F(RegistrationListsTest, ThePickerListsEverySavedListNewestFirst) {
     EXPECT_EQ(lines, (QStringList{"А (2026-12-03 10:00:00)", "Б (2026-12-02 10:00:00)",
                                   "А (2026-12-01 10:00:00)"}));
     EXPECT_FALSE(tab->list_picker->isModal());
+}
+
+TEST_F(RegistrationListsTest, ASavedListsReadThatFailsIsAnErrorNeverNoSavedLists) {
+    store_list("А", "[]");
+    std::unique_ptr<SQLite::Database> other;
+    const struct {
+        const char* fault;
+        std::function<void()> make;
+        QString error;
+    } cases[] = {
+        {"held by another program",
+         [&] {
+             other = std::make_unique<SQLite::Database>(app.config.DATABASE_PATH,
+                                                        SQLite::OPEN_READWRITE);
+             other->exec("BEGIN EXCLUSIVE");
+         },
+         "базата данни е заета от друга програма (database is locked)"},
+        {"the table taken away", [&] { drop_table_behind_the_store(app.db, "saved_lists"); },
+         "no such table: saved_lists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        c.make();
+        click("📖 Четене на списък");
+        EXPECT_EQ(take_boxes(),
+                  QStringList{"error: Грешка / Грешка при зареждане на списъка: " + c.error});
+        EXPECT_TRUE(tab->list_picker.isNull());
+        other.reset();
+    }
 }
 
 TEST_F(RegistrationListsTest, TheTxtListMatchesTheExpectedFile) {

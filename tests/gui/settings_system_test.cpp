@@ -6,6 +6,7 @@
 #include "rfid/reader.h"
 #include "settings_screen.h"
 #include "support/file_size_limit.h"
+#include "support/store_faults.h"
 #include "utils/text_columns.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace tarvik::test {
@@ -461,13 +464,46 @@ TEST_F(SettingsSystemTest, TheSystemBoxNamesTheRealSystemThePortsAndTheCounts) {
 
     ports = {"/dev/ttyUSB0", "/dev/ttyACM0"};
     EXPECT_EQ(box_lines()[5], "Налични COM портове: /dev/ttyACM0, /dev/ttyUSB0");
+}
 
-    // Without the store the box still opens; the counts are missing.
-    app->db.close();
-    lines = box_lines();
-    EXPECT_EQ(lines[8], "Потребители: няма данни");
-    EXPECT_EQ(lines[12], "Стартови групи: няма данни");
-    app->db.connect();
+TEST_F(SettingsSystemTest, CountsThatCannotBeReadAreAnErrorNeverNoData) {
+    struct Case {
+        const char* fault;
+        std::function<void()> make;
+        QString line;
+    };
+    std::unique_ptr<SQLite::Database> other;
+    const Case cases[] = {
+        {"store closed", [&] { app->db.close(); },
+         "Грешка при получаване на статистика: Cannot operate on a closed database."},
+        {"a table taken away", [&] { test::drop_table_behind_the_store(app->db, "devices"); },
+         "Грешка при получаване на статистика: no such table: devices"},
+        {"held by another program",
+         [&] {
+             other = std::make_unique<SQLite::Database>(app->config.DATABASE_PATH,
+                                                        SQLite::OPEN_READWRITE);
+             other->exec("BEGIN EXCLUSIVE");
+         },
+         "Грешка при получаване на статистика: базата данни е заета от друга програма "
+         "(database is locked)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        c.make();
+        prompts().clear();
+        click("system_info_button");
+        ASSERT_EQ(prompts().calls().size(), 1u);
+        const auto& box = prompts().calls().back();
+        EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Error);
+        EXPECT_EQ(box.title, "Грешка");
+        // The facts that do not need the store still help; the counts give way to the failure.
+        const QStringList lines = box.text.split('\n');
+        EXPECT_EQ(lines.mid(0, 2),
+                  (QStringList{"Системна информация:", "ОС: " + os_name_release()}));
+        EXPECT_EQ(lines.mid(7), (QStringList{"Статистика на базата:", c.line, ""}));
+        other.reset();
+        app->db.reconnect();
+    }
 }
 
 TEST_F(SettingsSystemTest, TheManualOpensInANewWindowAtEachPress) {

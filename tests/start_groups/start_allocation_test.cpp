@@ -163,6 +163,33 @@ TEST(StartGroupEntry, TheConsoleLineOfAnUnreadableGroupNamesItAsStored) {
     EXPECT_TRUE(line.contains("'I%1' (ID 7)")) << line.toStdString();
 }
 
+// The console says why in Bulgarian, never in the JSON library's words.
+TEST(StartGroupEntry, AnUnreadableGroupsConsoleLineGivesTheReasonInBulgarian) {
+    const struct {
+        const char* participants;
+        const char* reason;
+    } cases[] = {
+        {"x", "участниците не са валиден JSON: ред 1, знак 1"},
+        {"[{\"card_uid\": \"Ана\",\n \"name\": }]",
+         "участниците не са валиден JSON: ред 2, знак 10"},
+        {"{\"card_uid\": \"C1\"}", "участниците не са JSON масив"},
+        {"[{\"card_uid\": \"C1\"}, 2]", "участник 2 не е JSON обект"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.participants);
+        ConsoleCapture console;
+        const std::vector<StoredStartGroup> groups = StoredStartGroup::from_list(
+            {DbRow{{"id", 3}, {"group_name", "II"}, {"participants", c.participants}}});
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_FALSE(groups[0].readable);
+        const QString line =
+            QStringLiteral("⚠️ Стартова група 'II' (ID 3): списъкът с "
+                           "участници не може да бъде прочетен (%1)")
+                .arg(QString::fromUtf8(c.reason));
+        EXPECT_EQ(console.lines(), QStringList{line});
+    }
+}
+
 TEST_F(StartGroupStoreTest, AgeGenderLabelsComeFromControlTimesOrTheAgeNumber) {
     AgeGenderLabels labels(*db);
     EXPECT_EQ(labels.label(entry_of("a", 4)), "21М");

@@ -748,7 +748,8 @@ void RegistrationTab::save_user_list() {
 
 void RegistrationTab::load_user_list() {
     try {
-        const DbRows lists = app.db.get_saved_lists();
+        // A failed read is said below, never taken for "no saved lists".
+        const DbRows lists = app.db.read_saved_lists().value_or_throw();
         if (lists.empty()) {
             app.prompts.information(app.root, kInformationTitle,
                                     QStringLiteral("Няма запазени списъци!"));

@@ -1,6 +1,5 @@
 #include "gui/settings/system_page.h"
 
-#include "base/console.h"
 #include "base/error_text.h"
 #include "database/db_manager.h"
 #include "database/system_info.h"
@@ -226,12 +225,12 @@ void SystemPage::show_system_info() {
     SystemFacts facts = running_system_facts();
     facts.database_path = QDir::toNativeSeparators(path_to_qstring(app.config.DATABASE_PATH));
     facts.ports = RFIDReader::get_available_ports();
-    try {
-        facts.stats = app.db.get_database_stats();
-    } catch (const std::exception& failure) {
-        // The counts show as missing; the rest of the box still helps.
-        Console::print(
-            QStringLiteral("Грешка при получаване на статистика: %1").arg(error_text(failure)));
+    facts.stats = app.db.read_database_stats();
+    // Counts that could not be read are a failure to see, never "no data"; the rest of the box
+    // still helps.
+    if (!facts.stats) {
+        error(system_info_text(facts));
+        return;
     }
     app.prompts.information(this, QStringLiteral("Системна информация"), system_info_text(facts));
 }
