@@ -143,6 +143,8 @@ std::unique_ptr<DatabaseManager> open_readable_store(const Config& config) {
         problem = error.text();
     }
     if (problem) {
+        // The file is named once, below the reason.
+        problem->remove(QStringLiteral(": ") + path_to_qstring(config.DATABASE_PATH));
         throw StartRefused(QStringLiteral("Базата данни не може да бъде прочетена: %1\n\nФайл: %2")
                                .arg(*problem, native(config.DATABASE_PATH)));
     }

@@ -323,7 +323,7 @@ public:
     // Whether the database can be read: its schema and the first row of each program table. The
     // start-up asks before any screen shows a table, so an unreadable database (locked by
     // another program, not a database) is said instead of shown empty. Nothing when it reads,
-    // else the store's error text (the console line is printed as by every failed read).
+    // else the store's error text, also printed as "Грешка при четене на базата данни: {error}".
     std::optional<QString> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:

@@ -230,14 +230,20 @@ void DatabaseManager::make_current_db_link() {
 
 std::optional<QString> DatabaseManager::check_readable() {
     std::lock_guard lock(mutex_);
-    for (const TableSchema& table : DbSchema::tables()) {
-        const QueryResult read =
-            run_logged("SELECT * FROM " + table.name.toStdString() + " LIMIT 1", {}, Mode::One);
-        if (!read.ok) {
-            return read.error;
+    try {
+        SQLite::Database& db = database();
+        for (const TableSchema& table : DbSchema::tables()) {
+            // Statements of its own, each prepared once: a locked file makes every prepare wait
+            // out the busy time-out, and the store's kept statements are for its operations.
+            SQLite::Statement read(db, "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
+            read.executeStep();
         }
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        const QString text = store_error_text(error);
+        Console::print(QStringLiteral("Грешка при четене на базата данни: %1").arg(text));
+        return text;
     }
-    return std::nullopt;
 }
 
 std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {

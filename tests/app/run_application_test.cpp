@@ -315,6 +315,7 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
         EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
         EXPECT_TRUE(box.text.endsWith("\n\nФайл: " + native(config.DATABASE_PATH)))
             << box.text.toStdString();
+        EXPECT_EQ(box.text.count(native(config.DATABASE_PATH)), 1) << box.text.toStdString();
     }
 }
 
