@@ -6,6 +6,7 @@
 #include "gui/recording_pages.h"
 #include "prompts_script.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -268,16 +269,7 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
     } cases[] = {
         {"a folder in place of the file", [&] { fs::create_directories(config.DATABASE_PATH); },
          "unable to open database file"},
-        {"a file of random bytes",
-         [&] {
-             QByteArray noise(64 * 1024, '\0');
-             std::uint32_t state = 7;
-             for (char& byte : noise) {
-                 state = state * 1103515245u + 12345u;
-                 byte = static_cast<char>(state >> 24);
-             }
-             write_file(config.DATABASE_PATH, noise);
-         },
+        {"a file of random bytes", [&] { test::write_random_bytes(config.DATABASE_PATH); },
          "file is not a database"},
         {"another program holding it exclusively",
          [&] {

@@ -2,6 +2,7 @@
 #include "database/saved_list.h"
 #include "store_fixture.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <array>
@@ -230,16 +231,7 @@ TEST_F(ArchiveTest, ADatabaseThatDoesNotReadWholeIsNotBackedUp) {
         std::function<void()> spoil;
         QString error;
     } cases[] = {
-        {"random bytes",
-         [&] {
-             std::string noise(64 * 1024, '\0');
-             std::uint32_t state = 12345;
-             for (char& byte : noise) {
-                 state = state * 1103515245u + 12345u;
-                 byte = static_cast<char>(state >> 24);
-             }
-             std::ofstream(config.DATABASE_PATH, std::ios::binary | std::ios::trunc) << noise;
-         },
+        {"random bytes", [&] { test::write_random_bytes(config.DATABASE_PATH); },
          QStringLiteral("file is not a database")},
         {"a damaged page",
          [&] {

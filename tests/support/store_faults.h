@@ -41,17 +41,20 @@ private:
     SQLite::Database other_;
 };
 
+// Replaces a file by 64 KiB of random bytes: no database, whatever it held.
+inline void write_random_bytes(const std::filesystem::path& path) {
+    std::mt19937 bytes(25);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 64 * 1024; ++i) {
+        file.put(static_cast<char>(bytes() & 0xff));
+    }
+}
+
 // Overwrites the store's file with random bytes and reconnects the store, as a damaged file or
 // one that is no database does: every operation then fails.
 inline void replace_the_store_by_random_bytes(DatabaseManager& db) {
     db.close();
-    {
-        std::mt19937 bytes(25);
-        std::ofstream file(db.db_path, std::ios::binary | std::ios::trunc);
-        for (int i = 0; i < 64 * 1024; ++i) {
-            file.put(static_cast<char>(bytes() & 0xff));
-        }
-    }
+    write_random_bytes(db.db_path);
     db.connect();
 }
 
