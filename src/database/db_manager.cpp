@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kBusyTimeoutMs(5000);
 constexpr std::size_t kMaxCachedStatements = 200;
 
 bool only_blanks_or_semicolons(const char* tail) {
@@ -90,7 +90,7 @@ struct DatabaseManager::CachedStatement {
 DatabaseManager::DatabaseManager(const Config& config, std::optional<fs::path> path,
                                  const Clock& clock)
     : db_path(path.value_or(config.DATABASE_PATH)), archives_dir_(config.ARCHIVES_DIR),
-      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock) {
+      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock), busy_timeout_(kBusyTimeoutMs) {
     connect();
     init_database();
 }
@@ -108,7 +108,7 @@ void DatabaseManager::connect() {
     try {
         conn_ = std::make_unique<SQLite::Database>(
             db_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
-            kBusyTimeoutMs);
+            static_cast<int>(busy_timeout_.count()));
         // Check-ins of cards that no participant holds must be stored, whatever default the
         // SQLite build has.
         conn_->exec("PRAGMA foreign_keys = OFF");
@@ -120,6 +120,14 @@ void DatabaseManager::connect() {
         conn_.reset();
         throw DatabaseError(
             QStringLiteral("%1: %2").arg(error_text(error), path_to_qstring(db_path)));
+    }
+}
+
+void DatabaseManager::set_busy_timeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(mutex_);
+    busy_timeout_ = timeout;
+    if (conn_) {
+        conn_->setBusyTimeout(static_cast<int>(timeout.count()));
     }
 }
 

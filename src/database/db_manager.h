@@ -11,6 +11,7 @@
 #include "database/write_result.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,9 @@ public:
     // Commits an open transaction, if any. Every operation commits its own writes already.
     void commit();
     bool is_connected() const;
+    // How long a statement waits for another program's lock before it fails (5 s unless set);
+    // for this connection and every later one. Tests shorten it.
+    void set_busy_timeout(std::chrono::milliseconds timeout);
     // The version of the SQLite library in use, for the system information.
     static QString sqlite_version();
 
@@ -344,6 +348,7 @@ private:
     FreeSpaceReader free_space_ = system_free_space;
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
+    std::chrono::milliseconds busy_timeout_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;
 };
 
