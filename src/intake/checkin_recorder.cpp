@@ -226,9 +226,11 @@ int CheckinRecorder::replay_pending_file() {
         }
     }
     if (skipped > 0) {
-        log(QStringLiteral("⚠️ Пропуснати повредени редове във файла с чакащи чеквания: "
-                           "%1")
-                .arg(skipped));
+        const QString text = QStringLiteral(
+            "⚠️ Пропуснати повредени редове във файла с "
+            "чакащи "
+            "чеквания: %1");
+        log(text.arg(skipped));
     }
     if (taken == 0) {
         return 0;

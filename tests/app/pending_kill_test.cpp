@@ -9,6 +9,7 @@
 #include "gui/recording_pages.h"
 #include "intake/pending_checkins.h"
 #include "prompts_script.h"
+#include "support/checkin_lines.h"
 #include "support/child_process.h"
 #include "support/fake_reader.h"
 #include "support/printers.h"
@@ -56,11 +57,7 @@ TEST(PendingKill, CheckinsWaitingWhenTheProgramIsKilledAreAllStoredAtTheNextStar
         SQLite::Database other(config.DATABASE_PATH.string(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         for (int i = 0; i < kLines; ++i) {
-            fake.send_line(QStringLiteral("CHECKIN_FULL:E00000%1:%2:%3:%4:1:C")
-                               .arg(i, 2, 10, QLatin1Char('0'))
-                               .arg(i % 10 + 1)
-                               .arg(3600 + i)
-                               .arg(1700000000 + i));
+            fake.send_line(test::series_checkin_line(QStringLiteral("E00000"), i));
         }
         ASSERT_TRUE(wait_until(
             [&] { return PendingCheckins(pending).read().entries.size() == kLines; }, 30s));
@@ -79,7 +76,7 @@ TEST(PendingKill, CheckinsWaitingWhenTheProgramIsKilledAreAllStoredAtTheNextStar
         db.execute_safe_query("SELECT card_uid FROM checkins ORDER BY id", {}, false, true).rows;
     ASSERT_EQ(rows.size(), kLines);
     for (int i = 0; i < kLines; ++i) {
-        EXPECT_EQ(rows[i][0].to_text(), QStringLiteral("E00000%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(rows[i][0].to_text(), test::series_card(QStringLiteral("E00000"), i));
     }
     EXPECT_EQ(
         (*db.execute_safe_query("SELECT COUNT(*) FROM committed_writes", {}, true).row)[0].to_int(),

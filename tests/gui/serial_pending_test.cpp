@@ -11,6 +11,7 @@
 #include "gui/serial/serial_tab.h"
 #include "intake/pending_checkins.h"
 #include "prompts_script.h"
+#include "support/checkin_lines.h"
 #include "support/full_disk.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
@@ -35,11 +36,7 @@ using test::FakeReader;
 using test::wait_until;
 
 QString checkin_line(int index) {
-    return QStringLiteral("CHECKIN_FULL:D00000%1:%2:%3:%4:1:C")
-        .arg(index, 2, 10, QLatin1Char('0'))
-        .arg(index % 10 + 1)
-        .arg(3600 + index)
-        .arg(1700000000 + index);
+    return test::series_checkin_line(QStringLiteral("D00000"), index);
 }
 
 // The program on a folder of its own, its database folder a small file system that can be
@@ -109,6 +106,8 @@ struct Program {
 struct Refusal {
     const char* name;
     std::function<std::function<void()>(Program&)> begin; // gives the end of the refusal
+    // After it, a new line brings the retry; otherwise the periodic retry does.
+    bool new_line_after;
 };
 
 std::function<void()> hold_with(Program& program, const char* statement) {
@@ -122,14 +121,15 @@ std::function<void()> hold_with(Program& program, const char* statement) {
 
 const std::vector<Refusal> kRefusals = {
     {"another program's exclusive lock",
-     [](Program& program) { return hold_with(program, "BEGIN EXCLUSIVE"); }},
+     [](Program& program) { return hold_with(program, "BEGIN EXCLUSIVE"); }, true},
     {"another program's read transaction",
-     [](Program& program) { return hold_with(program, "BEGIN"); }},
+     [](Program& program) { return hold_with(program, "BEGIN"); }, false},
     {"a full disk",
      [](Program& program) -> std::function<void()> {
          program.disk.fill();
          return [&program] { program.disk.make_room(); };
-     }},
+     },
+     false},
 };
 
 TEST(SerialPending, CheckinsTheStoreRefusesWaitOnScreenAndAreEachStoredOnceAfterwards) {
@@ -155,14 +155,18 @@ TEST(SerialPending, CheckinsTheStoreRefusesWaitOnScreenAndAreEachStoredOnceAfter
             program.logged(QStringLiteral("❌ Грешка при запис на чекване (карта D0000000")));
 
         end();
-        // No new line comes: the periodic retry stores them.
-        program.clock.advance(CheckinRecorder::kRetryInterval);
+        const int stored = refusal.new_line_after ? kLines + 1 : kLines;
+        if (refusal.new_line_after) {
+            fake.send_line(checkin_line(kLines));
+        } else {
+            program.clock.advance(CheckinRecorder::kRetryInterval);
+        }
         EXPECT_TRUE(wait_until([&] { return program.waiting_text().isEmpty(); }));
-        EXPECT_EQ(program.count("SELECT COUNT(*) FROM checkins"), kLines);
-        EXPECT_EQ(program.count("SELECT COUNT(*) FROM committed_writes"), kLines);
-        EXPECT_EQ(program.count("SELECT COUNT(DISTINCT card_uid) FROM committed_writes"), kLines);
+        EXPECT_EQ(program.count("SELECT COUNT(*) FROM checkins"), stored);
+        EXPECT_EQ(program.count("SELECT COUNT(*) FROM committed_writes"), stored);
+        EXPECT_EQ(program.count("SELECT COUNT(DISTINCT card_uid) FROM committed_writes"), stored);
         EXPECT_TRUE(program.logged(
-            QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(kLines)));
+            QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored)));
         EXPECT_FALSE(fs::exists(PendingCheckins::in_folder(program.config.DATA_DIR)));
     }
 }

@@ -8,6 +8,7 @@
 #include "intake/checkin_recorder.h"
 #include "intake/pending_checkins.h"
 #include "rfid/parser.h"
+#include "support/checkin_lines.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 
@@ -24,11 +25,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 QString checkin_line(int index) {
-    return QStringLiteral("CHECKIN_FULL:C00000%1:%2:%3:%4:1:C")
-        .arg(index, 2, 10, QLatin1Char('0'))
-        .arg(index % 10 + 1)
-        .arg(3600 + index)
-        .arg(1700000000 + index);
+    return test::series_checkin_line(QStringLiteral("C00000"), index);
 }
 
 class CheckinRecorderTest : public ::testing::Test {
@@ -192,8 +189,11 @@ TEST_F(CheckinRecorderTest, TheNextStartWritesThePendingFileFirstAndSkipsATornLi
     EXPECT_EQ(recorder->replay_pending_file(), 3);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
     EXPECT_FALSE(fs::exists(pending_path));
-    EXPECT_TRUE(logs.contains(QStringLiteral("⚠️ Пропуснати повредени редове във файла с чакащи "
-                                             "чеквания: 1")));
+    const QString skipped = QStringLiteral(
+        "⚠️ Пропуснати повредени редове във файла с "
+        "чакащи "
+        "чеквания: 1");
+    EXPECT_TRUE(logs.contains(skipped));
     // The row is the one the line made when it arrived.
     const DbRows rows = db.get_checkins_by_card(cards({2})[0]);
     ASSERT_EQ(rows.size(), 1);
