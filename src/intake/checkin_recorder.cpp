@@ -53,7 +53,7 @@ std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::
     {
         std::lock_guard lock(mutex_);
         // Once anything waits, a new check-in goes behind it: the store gets them in order.
-        if (queue_.empty() && write(record, true)) {
+        if (queue_.empty() && write(record, Attempt::first)) {
             return true;
         }
         enqueue(record, arrival);
@@ -66,15 +66,17 @@ void CheckinRecorder::record(const CardInfo& record) {
     save_checkin(record.card_id, record.device_id, record.time_seconds, record);
 }
 
-bool CheckinRecorder::write(const CardInfo& record, bool log_refusal) {
-    const WriteResult written = db_.save_checkin(record.card_id, record.device_id,
-                                                 record.time_seconds, record, route_option_);
+bool CheckinRecorder::write(const CardInfo& record, Attempt attempt) {
+    const bool first = attempt == Attempt::first;
+    const WriteResult written =
+        db_.save_checkin(record.card_id, record.device_id, record.time_seconds, record,
+                         route_option_, first ? std::nullopt : std::optional(kRetryBusyTimeout));
     last_attempt_ = clock_.monotonic();
     if (!written) {
         ++refusals_;
         // On a full or read-only disk every check-in fails: the operator must see that they
         // are not being recorded, not only the console.
-        if (log_refusal) {
+        if (first) {
             log(QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
                     .arg(record.card_id)
                     .arg(record.device_id)
@@ -144,7 +146,7 @@ int CheckinRecorder::retry() {
             head = queue_.front();
         }
         // Without the queue's lock: a check-in arriving meanwhile queues behind the head.
-        if (!write(head->record, false)) {
+        if (!write(head->record, Attempt::retry)) {
             break;
         }
         ++stored;

@@ -21,9 +21,9 @@ class DatabaseManager;
 // The check-in recorder: a check-in read from a card goes to the store's check-in rule under the
 // route option in force. A check-in the store refuses (busy, locked, full, read-only) is kept in
 // arrival order and appended to the pending file at once; once anything waits, every new
-// check-in queues behind it. retry() writes from the head and stops at the first refusal, so no
-// attempt holds the store for more than one busy time-out. Each stored check-in is taken out of
-// the pending file.
+// check-in queues behind it. retry() writes from the head and stops at the first refusal, each
+// attempt waiting for another program's lock kRetryBusyTimeout at most. Each stored check-in is
+// taken out of the pending file.
 //
 // Threads: record() runs on whichever thread handled the line; the retries run on the reading
 // thread (and once at start). The callbacks run on the thread that made the change, so they
@@ -68,6 +68,9 @@ public:
     const std::optional<PendingCheckins>& pending_file() const { return pending_file_; }
 
     static constexpr std::chrono::seconds kRetryInterval{2};
+    // How long a retry waits for another program's lock: the UI thread, which may be waiting for
+    // the store's lock meanwhile, must answer within one busy time-out of the store.
+    static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
 
 private:
     struct Waiting {
@@ -76,8 +79,10 @@ private:
         bool in_file = false;
     };
 
-    // One attempt of the store's rule; logs a refusal when `log_refusal`.
-    bool write(const CardInfo& record, bool log_refusal);
+    // One attempt of the store's rule; a first attempt logs its refusal and waits the store's
+    // busy time-out, a retry neither.
+    enum class Attempt { first, retry };
+    bool write(const CardInfo& record, Attempt attempt);
     // Under mutex_: queues the check-in and keeps it in the pending file.
     void enqueue(const CardInfo& record, const QDateTime& arrival);
     // Under mutex_: the file made to hold exactly the queue.
