@@ -44,6 +44,9 @@ struct TableColumn {
     double fraction = 0; // of the content width
     Qt::Alignment body_align = Qt::AlignHCenter;
     bool body_bold = false;
+    // A place, start number, count or time: its cells are never broken across lines (see
+    // PdfDocument::add_table).
+    bool number = false;
 };
 
 struct TableSpec {
@@ -117,6 +120,8 @@ public:
     void add_text_paragraph(const QString& text, const ParagraphStyle& style);
     void add_markup_paragraph(const QString& markup, const ParagraphStyle& style);
     void add_space(double points);
+    // A cell too wide for its column shrinks down to 6 pt, then wraps; a number column too
+    // narrow for a cell at 6 pt takes the width it needs from the table's text columns instead.
     void add_table(TableSpec table);
     // A break on a page that holds nothing yet makes no empty page.
     void add_page_break();

@@ -11,6 +11,7 @@
 #include "test_files.h"
 #include "utils/pdf_utils.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -331,6 +332,21 @@ TEST_F(ClassificationExportsTest, MarkupInNamesPrintsAsItsCharacters) {
     EXPECT_TRUE(details.contains("Участник: <b>Иван</b> & <img src=x>")) << utf8(details);
     EXPECT_TRUE(details.contains("Селище: " + settlement));
     EXPECT_TRUE(details.contains("Точка <i>13</i>"));
+}
+
+TEST_F(ClassificationExportsTest, AScreenReaderReadsTheTimeDetailTextsWhole) {
+    run();
+    TimeDetailWindow* window = open_details_of("Георги Иванов");
+    ASSERT_NE(window, nullptr);
+    for (const QLabel* label : {window->participant_label, window->summary_label}) {
+        QAccessibleInterface* reader =
+            QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), label->accessibleName());
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(reader->text(QAccessible::Description), label->text())
+            << label->objectName().toStdString();
+    }
 }
 
 TEST_F(ClassificationExportsTest, TimeDetailWindowOfAParticipant) {

@@ -107,8 +107,9 @@ int next_measured_row(int row, int rows, ColumnKind kind) {
     return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
-// A column's widths from its least to its natural one, a stage of giving way each.
-enum Level : std::size_t { Least, Headers, Given, Widened, Natural, LevelCount };
+// A column's widths from its least to its natural one, a stage of giving way each. Whole cells
+// come before the texts: a status past its bound shows whole before a name widens.
+enum Level : std::size_t { Least, Headers, WholeCells, Given, Widened, Natural, LevelCount };
 using Levels = std::array<int, LevelCount>;
 
 Levels column_levels(const ColumnNeed& need) {
@@ -117,11 +118,13 @@ Levels column_levels(const ColumnNeed& need) {
         const int kept = std::min(need.content, need.bound);
         level[Least] = std::max(kept, std::min(need.header, kLeastColumn));
         level[Headers] = std::max(level[Least], need.header);
-        level[Given] = level[Headers];
-        level[Widened] = level[Headers];
+        level[WholeCells] = std::max(level[Headers], need.content);
+        level[Given] = level[WholeCells];
+        level[Widened] = level[WholeCells];
     } else {
         level[Least] = std::min(std::max(need.content, need.header), need.bound);
         level[Headers] = level[Least];
+        level[WholeCells] = level[Least];
         level[Given] =
             std::max(level[Least], std::max(need.header, std::min(need.content, need.given)));
         level[Widened] =
@@ -231,15 +234,16 @@ std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int 
 
 ColumnTotals column_totals(const std::vector<ColumnNeed>& needs) {
     const std::vector<Levels> levels = levels_of(needs);
-    return ColumnTotals{sum_of(widths_at(levels, Least)), sum_of(widths_at(levels, Natural))};
+    return ColumnTotals{sum_of(widths_at(levels, Least)), sum_of(widths_at(levels, WholeCells)),
+                        sum_of(widths_at(levels, Natural))};
 }
 
 int leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
-    if (available >= first.natural + second.natural) {
+    if (available >= first.whole_cells + second.natural) {
         return available - second.natural;
     }
-    if (available >= first.natural + second.least) {
-        return first.natural;
+    if (available >= first.whole_cells + second.least) {
+        return first.whole_cells;
     }
     return std::max(0, available - second.least);
 }

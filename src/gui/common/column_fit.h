@@ -40,24 +40,28 @@ struct ColumnNeed {
 //
 // Where there is not, the columns give way, the largest first: the part of their given widths
 // that their cells leave empty; the text columns' widenings; the text columns down to their
-// least widths (their headers elide); then the headers of the whole columns, down to their
-// cells. A view narrower than that scrolls sideways, with every header whole, since a scrolled
-// view gains nothing by cutting one.
+// least widths (their headers elide); the whole columns' cells past their bounds (a status
+// longer than its limit elides); then the headers of the whole columns, down to their cells. A
+// view narrower than that scrolls sideways, with every header whole, since a scrolled view gains
+// nothing by cutting one.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill);
 
-// The width a table's columns take at the least (where it only just shows every whole cell and
-// the least of its texts) and at their natural widths (where nothing gives way).
+// The width a table's columns take at the least (where it only just shows every whole cell up to
+// its bound and the least of its texts), where every whole cell shows whole beside the least of
+// its texts, and at their natural widths (where nothing gives way).
 struct ColumnTotals {
     int least = 0;
+    int whole_cells = 0;
     int natural = 0;
 };
 ColumnTotals column_totals(const std::vector<ColumnNeed>& needs);
 
 // The width of the first of two parts side by side in `available` pixels, the first having the
-// room first: the second keeps its natural width while the first has more than its own; then
-// the second gives way down to its least while the first keeps its natural width; past that the
-// first gives way (and scrolls below its least).
+// room first up to its whole cells: the second keeps its natural width while the first shows
+// every whole cell whole (the first's texts widen only with what is left); then the second gives
+// way down to its least while the first keeps its whole cells; past that the first gives way
+// (and scrolls below its least).
 int leading_part_width(ColumnTotals first, ColumnTotals second, int available);
 
 // The needs of the model's columns: headers measured in `header_font`, cells in `cell_font` (or

@@ -60,8 +60,10 @@ void TableSplitter::share_width() {
         ColumnTotals parts[2];
         for (std::size_t index = 0; index < 2; ++index) {
             parts[index] = column_totals(tables_[index]->column_needs());
-            parts[index].least += width_beside(index);
-            parts[index].natural += width_beside(index);
+            const int beside = width_beside(index);
+            parts[index].least += beside;
+            parts[index].whole_cells += beside;
+            parts[index].natural += beside;
         }
         first = leading_part_width(parts[0], parts[1], available);
     }

@@ -9,10 +9,10 @@ namespace tarvik {
 class TableView;
 
 // Two tables side by side, the first having the room first (see leading_part_width): the
-// second keeps its natural width while there is room, gives way down to what its whole cells and
-// the least of its texts need while the first still has more than its own, and the first takes
-// all spare room. Once the operator moves the divider, it keeps its share of the width through
-// refills of the tables and changes of size.
+// second keeps its natural width while the first shows every whole cell whole, gives way down to
+// what its whole cells and the least of its texts need before the first does, and the first
+// takes all spare room (its texts widen with it). Once the operator moves the divider, it keeps its
+// share of the width through refills of the tables and changes of size.
 class TableSplitter : public QSplitter {
     Q_OBJECT
 public:

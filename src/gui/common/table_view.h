@@ -20,10 +20,10 @@ class TableModel;
 // Widths (see fitted_column_widths): a whole column (places, numbers, times, statuses) is as
 // wide as its widest cell, so none is cut; a text column starts at the model's width for it and
 // widens to its cells up to twice that width. Where the view is too narrow, the text columns give
-// way down to a few characters and the headers elide, then the view scrolls sideways; spare
-// width goes to the columns that cut a cell. Resting the pointer on a cut cell or header shows
-// its whole text. The columns are fitted again whenever the model is reset or the view changes
-// width.
+// way down to a few characters and the headers elide, then a status past its limit elides, then
+// the view scrolls sideways; spare width goes to the columns that cut a cell. Resting the
+// pointer on a cut cell or header shows its whole text. The columns are fitted again whenever
+// the model is reset or the view changes width.
 class TableView : public QTableView {
     Q_OBJECT
 public:
