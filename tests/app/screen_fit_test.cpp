@@ -38,10 +38,9 @@ namespace {
 
 using test::ScriptedPrompts;
 
-// How much of the classification page the team table has beside the results: its least (the
-// results lack room for every whole cell), more (the results show every whole cell beside the
-// least of their texts) or its natural width (the results' texts take the rest).
-enum class TeamShare { Least, Between, Natural };
+// How much of the classification page the team table has beside the results: its least, or its
+// natural width (where the results show every whole cell whole beside it).
+enum class TeamShare { Least, Natural };
 
 // A window size on a screen; an empty size is the window maximised.
 struct FitCase {
@@ -505,34 +504,22 @@ TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
         ASSERT_GT(results->model()->rowCount(), 300);
         ASSERT_GT(team->model()->rowCount(), 5);
         EXPECT_FALSE(scrolls_sideways(team));
-        switch (GetParam().team) {
-        case TeamShare::Least:
-            // The results keep what the operator reads first, a status past its limit taking
-            // what their texts leave, before the team table has more than its least.
+        if (GetParam().team == TeamShare::Least) {
+            // The results lack the room for every whole cell beside the team table's natural
+            // width: they keep what the operator reads first (a status up to its limit) and widen
+            // their texts before the team table has more than its least.
             EXPECT_TRUE(cuts_a_whole_cell(results) || scrolls_sideways(results));
-            EXPECT_FALSE(texts_past_their_least(results));
             EXPECT_LE(columns_width(team), team_least_width(team));
-            break;
-        case TeamShare::Between:
-            // Every whole cell of the results whole, statuses past their limit too; the team
-            // table has the rest, up to its natural width, before the results' texts widen.
-            EXPECT_FALSE(cuts_a_whole_cell(results));
-            EXPECT_FALSE(scrolls_sideways(results));
-            EXPECT_FALSE(texts_past_their_least(results));
-            EXPECT_GT(columns_width(team), team_least_width(team));
-            EXPECT_LE(columns_width(team), team_natural_width(team));
-            break;
-        case TeamShare::Natural:
-            // Then the team table at its natural width, and the results' texts widen with the
-            // rest.
-            EXPECT_FALSE(cuts_a_whole_cell(results));
-            EXPECT_FALSE(scrolls_sideways(results));
-            EXPECT_TRUE(texts_past_their_least(results));
-            EXPECT_GE(columns_width(results), results->viewport()->width());
-            expect_team_shown_whole(team);
-            EXPECT_LE(columns_width(team), team_natural_width(team));
-            break;
+            return;
         }
+        // Every whole cell of the results whole, statuses past their limit too; then the team
+        // table at its natural width; the results' texts widen with the rest.
+        EXPECT_FALSE(cuts_a_whole_cell(results));
+        EXPECT_FALSE(scrolls_sideways(results));
+        EXPECT_TRUE(texts_past_their_least(results));
+        EXPECT_GE(columns_width(results), results->viewport()->width());
+        expect_team_shown_whole(team);
+        EXPECT_LE(columns_width(team), team_natural_width(team));
     });
 }
 
@@ -620,8 +607,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitTest,
                          ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550)},
                                            FitCase{QSize(1366, 768), QSize(1000, 600)},
                                            FitCase{QSize(1366, 768), QSize()},
-                                           FitCase{QSize(1920, 1080), QSize(1600, 1000),
-                                                   TeamShare::Between},
+                                           FitCase{QSize(1920, 1080), QSize(1600, 1000)},
                                            FitCase{QSize(1920, 1080), QSize(), TeamShare::Natural}),
                          case_name);
 

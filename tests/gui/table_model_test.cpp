@@ -214,21 +214,11 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
          300,
          false,
          {180, 120}},
-        {"a cut status stays at its limit while texts are at their least",
-         {whole(140, 60, 400, 230), text(100, 40, 300, 50)},
-         280,
-         false,
-         {230, 50}},
-        {"a status past its limit has the room before texts widen from their least",
-         {whole(140, 60, 400, 230), text(100, 40, 300, 50)},
+        {"a cut status stays at its limit while texts give way",
+         {whole(140, 60, 400, 230), text(100, 40, 300)},
          400,
          false,
-         {350, 50}},
-        {"texts widen once the status is whole",
-         {whole(140, 60, 400, 230), text(100, 40, 300)},
-         550,
-         false,
-         {400, 150}},
+         {230, 170}},
         {"whole cells stay whole while texts give way below their given widths",
          {whole(50, 60, 70), text(200, 40, 400)},
          200,
@@ -258,11 +248,33 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
     for (const Case& c : cases) {
         EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
     }
+    // Whole cells first: a status past its limit shows whole before texts widen from their least.
+    const std::vector<ColumnNeed> status_and_name = {whole(140, 60, 400, 230),
+                                                     text(100, 40, 300, 50)};
+    const Case whole_first[] = {
+        {"the status at its limit where texts are at their least",
+         status_and_name,
+         280,
+         false,
+         {230, 50}},
+        {"the status past its limit before the texts widen",
+         status_and_name,
+         400,
+         false,
+         {350, 50}},
+        {"the texts widen once the status is whole", status_and_name, 550, false, {400, 150}},
+        {"below the least the view scrolls", status_and_name, 200, false, {230, 50}},
+    };
+    for (const Case& c : whole_first) {
+        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, FitOrder::WholeCellsFirst),
+                  c.widths)
+            << c.name;
+    }
     const ColumnTotals totals =
         column_totals({whole(50, 80, 40), whole(140, 60, 400, 230), text(100, 40, 300)});
     EXPECT_EQ(totals.least, 40 + 230 + 96);
     EXPECT_EQ(totals.whole_cells, 80 + 400 + 96);
-    EXPECT_EQ(totals.natural, 80 + 400 + 200);
+    EXPECT_EQ(totals.natural, 80 + 230 + 200);
 }
 
 TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
@@ -270,25 +282,37 @@ TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
         const char* name;
         int available;
         int first;
+        FitOrder order;
     };
     // The first part takes 600 pixels at the least, 800 with its whole cells whole beside the least
     // of its texts, and 1000 at its natural width; the second 200 and 400.
     const ColumnTotals first{600, 800, 1000};
     const ColumnTotals second{200, 300, 400};
+    constexpr FitOrder kTexts = FitOrder::TextsFirst;
+    constexpr FitOrder kWhole = FitOrder::WholeCellsFirst;
     const Case cases[] = {
-        {"the first takes the spare room", 1600, 1200},
-        {"both at their natural widths", 1400, 1000},
-        {"the first's texts widen with what the second's natural width leaves", 1300, 900},
-        {"the second at its natural width, the first with its whole cells", 1200, 800},
-        {"the second gives way while the first keeps its whole cells", 1100, 800},
-        {"the second at its least, the first with its whole cells", 1000, 800},
-        {"the second at its least, the first giving way", 900, 700},
-        {"the first below its least (it scrolls)", 700, 500},
-        {"no room at all", 100, 0},
+        {"the first takes the spare room", 1600, 1200, kWhole},
+        {"both at their natural widths", 1400, 1000, kWhole},
+        {"the first's texts widen with what the second's natural width leaves", 1300, 900, kWhole},
+        {"the second at its natural width, the first with its whole cells", 1200, 800, kWhole},
+        {"the second at its least, the first's texts first", 1100, 900, kTexts},
+        {"the second at its least, the first giving way", 900, 700, kTexts},
+        {"the first below its least (it scrolls)", 700, 500, kTexts},
+        {"no room at all", 100, 0, kTexts},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(leading_part_width(first, second, c.available), c.first) << c.name;
+        const LeadingPart part = leading_part_width(first, second, c.available);
+        EXPECT_EQ(part.width, c.first) << c.name;
+        EXPECT_EQ(part.order, c.order) << c.name;
     }
+    // A first part whose whole cells take more than its natural width (its texts short, a status
+    // long): beside the second's natural width it still has the room beyond its own.
+    const LeadingPart beyond = leading_part_width({600, 1200, 1000}, second, 1500);
+    EXPECT_EQ(beyond.width, 1100);
+    EXPECT_EQ(beyond.order, kTexts);
+    const ColumnTotals short_first{300, 500, 400};
+    EXPECT_EQ(leading_part_width(short_first, second, 700).width, 400)
+        << "the second takes the rest up to its natural width";
 }
 
 // The participants table and the results table of a big event, one cell long: the card UID or
@@ -385,6 +409,7 @@ TEST(TableView, AStatusPastItsLimitElidesWhereTheResultsLackTheRoomAndShowsWhole
     EXPECT_EQ(view.cell_tool_tip(model.index(3, StatusColumn)), missing);
     EXPECT_EQ(view.cell_tool_tip(model.index(5, StatusColumn)), QString());
 
+    view.set_fit_order(FitOrder::WholeCellsFirst);
     view.resize(column_totals(view.column_needs()).whole_cells + view.width_beside_columns(), 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);

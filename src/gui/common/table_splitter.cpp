@@ -65,7 +65,9 @@ void TableSplitter::share_width() {
             parts[index].whole_cells += beside;
             parts[index].natural += beside;
         }
-        first = leading_part_width(parts[0], parts[1], available);
+        const LeadingPart leading = leading_part_width(parts[0], parts[1], available);
+        first = leading.width;
+        tables_[0]->set_fit_order(leading.order);
     }
     setSizes({first, available - first});
 }
