@@ -193,7 +193,8 @@ private:
 // The widths of a table's columns: their fractions of the content width, except that a number
 // column too narrow for its widest cell at the smallest size takes the width that cell needs
 // from the text columns, in proportion to their widths. The texts give up to half their width;
-// a number that would need more (none that a report holds) wraps as a text does.
+// a number that would need more (none that a report holds) wraps as a text does. Labels keep
+// their width.
 std::vector<double> column_widths(const TableSpec& table, const PdfTextMetrics& metrics) {
     // Below the rounding of the measures: a cell given exactly its width fits in it.
     constexpr double kRoundingRoom = 0.01;
@@ -204,8 +205,10 @@ std::vector<double> column_widths(const TableSpec& table, const PdfTextMetrics& 
     for (std::size_t column = 0; column < table.columns.size(); ++column) {
         const TableColumn& spec = table.columns[column];
         widths.push_back(spec.fraction * kContentWidth);
-        if (!spec.number) {
+        if (spec.kind == CellKind::Text) {
             texts += widths.back();
+        }
+        if (spec.kind != CellKind::Number) {
             continue;
         }
         const double room = widths.back() - 2 * kCellSidePadding;
@@ -228,8 +231,16 @@ std::vector<double> column_widths(const TableSpec& table, const PdfTextMetrics& 
     }
     const double given = std::min(needed, texts / 2);
     for (std::size_t column = 0; column < widths.size(); ++column) {
-        widths[column] += table.columns[column].number ? given * wanted[column] / needed
-                                                       : -given * widths[column] / texts;
+        switch (table.columns[column].kind) {
+        case CellKind::Number:
+            widths[column] += given * wanted[column] / needed;
+            break;
+        case CellKind::Text:
+            widths[column] -= given * widths[column] / texts;
+            break;
+        case CellKind::Label:
+            break;
+        }
     }
     return widths;
 }

@@ -64,14 +64,14 @@ qint64 forward_difference(qint64 later, qint64 earlier) {
     return difference < 0 ? difference + kSecondsPerDay : difference;
 }
 
-// A column of a report table: its header, its fraction of the width and whether it holds a
-// number (a place, start number, count or time), which is never broken across lines.
+// A column of a report table: its header, its fraction of the width and what it holds.
 struct ColumnOf {
     QString header;
     double fraction = 0;
-    bool number = false;
+    CellKind kind = CellKind::Text;
 };
-constexpr bool kNumber = true;
+constexpr CellKind kNumber = CellKind::Number;
+constexpr CellKind kLabel = CellKind::Label;
 
 // A table of centred columns.
 TableSpec table_of(TableLook look, double header_pt, double body_pt, double header_bottom_pt,
@@ -83,7 +83,7 @@ TableSpec table_of(TableLook look, double header_pt, double body_pt, double head
     table.header_bottom_padding_pt = header_bottom_pt;
     for (const ColumnOf& column : columns) {
         table.columns.push_back(
-            {column.header, column.fraction, Qt::AlignHCenter, false, column.number});
+            {column.header, column.fraction, Qt::AlignHCenter, false, column.kind});
     }
     return table;
 }
@@ -111,8 +111,8 @@ TableSpec results_table(const std::vector<ClassificationRow>& tree_data) {
                                 {"Селище", 0.10},
                                 {"Устройства", 0.12},
                                 {"ВремеF-S", 0.08, kNumber},
-                                {"Възр/Пол", 0.07},
-                                {"Статус", 0.14},
+                                {"Възр/Пол", 0.07, kLabel},
+                                {"Статус", 0.14, kLabel},
                                 {"START", 0.07, kNumber},
                                 {"FINAL", 0.08, kNumber}});
     table.columns[2].body_align = Qt::AlignLeft;
@@ -299,7 +299,7 @@ TableSpec group_table(const StartListGroup& group, const QString& name) {
     TableSpec table = table_of(TableLook::Grey, 10, 9, 8,
                                {{"№", 0.06, kNumber},
                                 {"Име и фамилия", 0.40},
-                                {"Възраст/Пол", 0.14},
+                                {"Възраст/Пол", 0.14, kLabel},
                                 {"Селище", 0.20},
                                 {"Стартов №", 0.20, kNumber}});
     int position = 0;

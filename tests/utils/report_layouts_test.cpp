@@ -191,6 +191,13 @@ TEST_F(ReportLayoutsTest, NumberCellsAreNeverBrokenAcrossLines) {
     const std::vector<PdfPage> pages = classification(layouts, rows);
     EXPECT_NEAR(rows_of(pages.at(0), 0).at(0).rect.width(), 0.95 * pdf_page::kContentWidth,
                 kTolerance);
+    // The width comes from the names, settlements and device lists; the labels keep theirs.
+    const auto column_width = [&](const QString& header) {
+        const PlacedText* text = test::find_text(pages.at(0), header);
+        return text != nullptr ? text->box.width() : 0.0;
+    };
+    EXPECT_LT(column_width("Име и фамилия"), 0.18 * pdf_page::kContentWidth);
+    EXPECT_NEAR(column_width("Статус"), 0.14 * pdf_page::kContentWidth, kTolerance);
     const PdfTextMetrics metrics(test::dejavu_fonts());
     for (const QString& number : numbers + QStringList{"10000", "1234:56:07"}) {
         const PlacedText* text = nullptr;
