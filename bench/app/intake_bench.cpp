@@ -10,6 +10,8 @@
 // Each commit of the store flushes to disk, so on a slow disk the store, not the intake, sets the
 // pace; the run on /dev/shm shows the intake alone. TARVIK_INTAKE_LINES shortens the run
 // (default 10,000 lines, about 95 s of streaming each).
+//
+// write_after_hold: check-ins per second written again after a hold of the store (see there).
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -17,16 +19,22 @@
 #include "config.h"
 #include "fake_reader.h"
 #include "gui/screen_factory.h"
+#include "intake/checkin_recorder.h"
+#include "intake/pending_checkins.h"
 #include "prompts_script.h"
+#include "rfid/parser.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -155,6 +163,92 @@ void stream_checkins(benchmark::State& state) {
     }
 }
 
+// A store of its own in a new temporary folder; a hold makes every attempt fail at once.
+struct BenchStore {
+    explicit BenchStore(bool in_memory_folder)
+        : folder(in_memory_folder ? QStringLiteral("/dev/shm/tarvik-bench-XXXXXX")
+                                  : QDir::tempPath() + "/tarvik-bench-XXXXXX"),
+          config(tarvik::qstring_to_path(folder.path())), db(config) {
+        db.set_busy_timeout(0ms);
+    }
+    std::unique_ptr<tarvik::CheckinRecorder> recorder(const std::atomic<int>& route_option) {
+        return std::make_unique<tarvik::CheckinRecorder>(
+            db, route_option, tarvik::CheckinRecorder::Stored{}, tarvik::CheckinRecorder::Log{},
+            tarvik::system_clock(),
+            tarvik::PendingCheckins(tarvik::PendingCheckins::in_folder(config.DATA_DIR)));
+    }
+    QTemporaryDir folder;
+    const tarvik::Config config;
+    tarvik::ConsoleCapture quiet;
+    tarvik::DatabaseManager db;
+};
+
+double seconds_of(const std::function<void()>& steps) {
+    const Clock::time_point start = Clock::now();
+    steps();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Check-ins per second written from the pending file after a hold of the store, against writing
+// the same check-ins directly. A hold by another program (BEGIN EXCLUSIVE) while the lines arrive
+// leaves them all waiting in the pending file; then the hold ends and they are written, once
+// while the program runs on (the retry) and once by a new start (the replay of the file). Each is
+// one commit per check-in, like a direct write, so the ratio of the times must stay at most 1.3.
+void write_after_hold(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const bool in_memory_folder = state.range(1) != 0;
+    std::vector<tarvik::CardInfo> records;
+    for (int i = 0; i < lines; ++i) {
+        records.push_back(*tarvik::RFIDParser::parse_data(QString::fromLatin1(checkin_line(i))));
+    }
+    const std::atomic<int> route_option{1};
+    auto record_all = [&](tarvik::CheckinRecorder& recorder) {
+        for (const tarvik::CardInfo& record : records) {
+            recorder.record(record);
+        }
+    };
+    // The lines recorded while another program holds the store.
+    auto record_held = [&](BenchStore& store) {
+        auto recorder = store.recorder(route_option);
+        SQLite::Database other(store.db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record_all(*recorder);
+        return recorder;
+    };
+    auto all_written = [&](BenchStore& store) {
+        return stored_rows(store.db, "SELECT COUNT(*) FROM checkins") == lines;
+    };
+    for (auto _ : state) {
+        BenchStore direct_store(in_memory_folder);
+        auto direct_recorder = direct_store.recorder(route_option);
+        const double direct = seconds_of([&] { record_all(*direct_recorder); });
+
+        BenchStore retry_store(in_memory_folder);
+        auto retry_recorder = record_held(retry_store);
+        const double retried = seconds_of([&] { retry_recorder->retry(); });
+
+        BenchStore replay_store(in_memory_folder);
+        record_held(replay_store).reset();
+        auto replay_recorder = replay_store.recorder(route_option);
+        const double replayed = seconds_of([&] { replay_recorder->replay_pending_file(); });
+
+        if (!all_written(direct_store) || !all_written(retry_store) || !all_written(replay_store)) {
+            state.SkipWithError("not every check-in was written");
+            return;
+        }
+        state.counters["direct_per_s"] = lines / direct;
+        state.counters["retry_per_s"] = lines / retried;
+        state.counters["replay_per_s"] = lines / replayed;
+        state.counters["retry_time_ratio"] = retried / direct;
+        state.counters["replay_time_ratio"] = replayed / direct;
+        std::printf("%d check-ins after a hold: direct %.0f/s; written again while running %.0f/s "
+                    "(time %.2f x direct), from the pending file at the next start %.0f/s (time "
+                    "%.2f x direct; target at most 1.30)\n",
+                    lines, lines / direct, lines / retried, retried / direct, lines / replayed,
+                    replayed / direct);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +261,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("stream_checkins", stream_checkins)
         ->Args({line_count(), 0})
         ->Args({line_count(), 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("write_after_hold", write_after_hold)
+        ->Args({10000, 0})
+        ->Args({10000, 1})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);

@@ -49,7 +49,9 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
       recorder_(
           db, route_option,
           [this](const QString& card_uid, const CardInfo&) { drop_sync_cache_entry(card_uid); },
-          [this](const QString& message) { serial_tab->log_status(message); }),
+          [this](const QString& message) { serial_tab->log_status(message); }, clock,
+          PendingCheckins(PendingCheckins::in_folder(config_.DATA_DIR)),
+          [this] { post_waiting_checkins(); }),
       intake_(clock, [this](const CardInfo& record) { recorder_.record(record); }),
       router_(
           card_usage_mode, message_queue, routed_screens(),
@@ -65,7 +67,7 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
               if (hand_over_hook_) {
                   hand_over_hook_(bytes);
               }
-              process_bytes(bytes, segment);
+              process_reading_round(bytes, segment);
           },
           [this] { serial_tab->show_connection_state(); },
           [this](const QString& line) {
@@ -77,12 +79,17 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
     center_window();
     create_interface();
     process_message_queue();
+    // What an earlier run could not store goes in first, before any new line is read.
+    recorder_.replay_pending_file();
+    reading_loop_.set_after_round([this] { recorder_.retry_if_due(); });
     start_auto_reading();
     window_->set_close_handler([this] { on_closing(); });
+    window_->set_close_check([this] { return may_close(); });
 }
 
 RFIDMainInterface::~RFIDMainInterface() {
     stop_auto_reading();
+    window_->set_close_check({});
     // The screens hold this object; they go first, and the reader must not call back into the
     // COM port screen once it is gone.
     rfid_reader.set_error_callback({});
@@ -152,7 +159,49 @@ void RFIDMainInterface::on_closing() {
     }
 }
 
+bool RFIDMainInterface::may_close() {
+    const int waiting = recorder_.waiting();
+    if (waiting == 0) {
+        return true;
+    }
+    const int lost = recorder_.waiting_outside_file();
+    QString text;
+    if (lost == 0) {
+        text = QStringLiteral("%1 чеквания още не са записани в базата данни и ще бъдат записани "
+                              "при следващото стартиране. Затваряне?")
+                   .arg(waiting);
+    } else {
+        text = QStringLiteral("%1 чеквания още не са записани в базата данни. %2 от тях не "
+                              "можаха да бъдат записани и във файла %3 и ще бъдат загубени при "
+                              "затваряне. Затваряне?")
+                   .arg(waiting)
+                   .arg(lost)
+                   .arg(path_to_qstring(recorder_.pending_file()->path()));
+    }
+    return prompts.ask_yes_no(root, kConfirmTitle, text);
+}
+
 // --- the intake -------------------------------------------------------------------------------
+
+void RFIDMainInterface::process_reading_round(const QByteArray& bytes,
+                                              const InputSegment& segment) {
+    const int refusals_before = recorder_.refusals();
+    const QStringList lines_with_cards = process_bytes(bytes, segment);
+    // One attempt per round at most: a store held elsewhere makes every attempt wait its busy
+    // time-out, and the port must still be drained faster than the reader fills it.
+    if (recorder_.waiting() > 0 && !lines_with_cards.isEmpty() &&
+        recorder_.refusals() == refusals_before) {
+        recorder_.retry();
+    }
+}
+
+void RFIDMainInterface::post_waiting_checkins() {
+    // Queued also from the UI thread: the count is read when the call runs, so calls posted
+    // from two threads never leave an older count on the screen.
+    QMetaObject::invokeMethod(
+        this, [this] { serial_tab->show_waiting_checkins(recorder_.waiting()); },
+        Qt::QueuedConnection);
+}
 
 bool RFIDMainInterface::on_ui_thread() const {
     return QThread::currentThread() == thread();

@@ -85,11 +85,15 @@ public:
     void process_single_line(const QString& line);
     void process_message_queue() { router_.process_message_queue(); }
     // The check-in recorder: nothing when the guard refuses (empty UID, negative seconds),
-    // otherwise whether the store committed it.
+    // otherwise whether the store committed it (false: it waits and is written later).
     std::optional<bool> save_checkin(const QString& card_uid, std::int64_t device_id,
                                      std::int64_t time_seconds, const CardInfo& card_info) {
         return recorder_.save_checkin(card_uid, device_id, time_seconds, card_info);
     }
+    // Check-ins the store refused that wait to be written.
+    int waiting_checkins() const { return recorder_.waiting(); }
+    // Whether the window may close: with check-ins waiting, the operator is asked first.
+    bool may_close();
     QString current_card_uid() const override { return intake_.current_card_uid(); }
     QString serial_buffer() const { return intake_.serial_buffer(); }
     QString last_processed_card() const { return intake_.last_processed_card(); }
@@ -133,6 +137,10 @@ private:
     // card is handed to.
     CardRouter::Screens routed_screens();
     void step_table_size(int delta);
+    // The bytes of one round of the reading thread; a line among them retries what waits.
+    void process_reading_round(const QByteArray& bytes, const InputSegment& segment);
+    // Posts the count of waiting check-ins to the COM port screen.
+    void post_waiting_checkins();
 
     MainWindow* window_;
     ScreenFactory screens_;

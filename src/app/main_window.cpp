@@ -9,6 +9,18 @@
 namespace tarvik {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (close_check_) {
+        bool may_close = true;
+        try {
+            may_close = close_check_();
+        } catch (const std::exception& error) {
+            Console::print(QStringLiteral("Грешка при затваряне: %1").arg(error_text(error)));
+        }
+        if (!may_close) {
+            event->ignore();
+            return;
+        }
+    }
     // The window closes whatever the handler does: an operator who closes it must never be
     // left with a window that cannot be closed.
     if (close_handler_) {

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::chrono::milliseconds kBusyTimeoutMs(5000);
 constexpr std::size_t kMaxCachedStatements = 200;
 
 bool only_blanks_or_semicolons(const char* tail) {
@@ -89,7 +90,7 @@ struct DatabaseManager::CachedStatement {
 DatabaseManager::DatabaseManager(const Config& config, std::optional<fs::path> path,
                                  const Clock& clock)
     : db_path(path.value_or(config.DATABASE_PATH)), archives_dir_(config.ARCHIVES_DIR),
-      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock) {
+      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock), busy_timeout_(kBusyTimeoutMs) {
     connect();
     init_database();
 }

@@ -159,10 +159,13 @@ public:
     // passage received. Success when it committed (also when nothing needed writing); a failure
     // when skipped (empty UID, negative seconds) or when the write failed, then with the
     // database's error text, which the recorder shows the operator. Safe to call from the
-    // reading thread.
+    // reading thread. With `busy_timeout`, this write waits that long for another program's
+    // lock instead of the connection's busy time-out (a retry must not keep the UI thread
+    // waiting for the store's lock).
     WriteResult save_checkin(const QString& card_uid, std::int64_t device_id,
                              std::int64_t time_seconds, const CardInfo& card_info,
-                             int route_option = 1);
+                             int route_option = 1,
+                             std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt);
     // The card's check-ins by time_in_seconds; a route option of 0 or none gives all options.
     DbRows get_checkins_by_card(const QString& card_uid,
                                 std::optional<int> route_option = std::nullopt);
@@ -392,9 +395,9 @@ private:
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
     FreeSpaceReader free_space_ = system_free_space;
-    std::chrono::milliseconds busy_timeout_{5000};
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
+    std::chrono::milliseconds busy_timeout_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;
 };
 

@@ -11,6 +11,29 @@ namespace tarvik {
 
 namespace {
 
+// The connection's busy time-out replaced for one operation, and put back after it.
+class BusyTimeoutFor {
+public:
+    BusyTimeoutFor(SQLite::Database* connection, std::optional<std::chrono::milliseconds> timeout,
+                   std::chrono::milliseconds usual)
+        : connection_(timeout ? connection : nullptr), usual_(usual) {
+        if (connection_ != nullptr) {
+            connection_->setBusyTimeout(static_cast<int>(timeout->count()));
+        }
+    }
+    ~BusyTimeoutFor() {
+        if (connection_ != nullptr) {
+            connection_->setBusyTimeout(static_cast<int>(usual_.count()));
+        }
+    }
+    BusyTimeoutFor(const BusyTimeoutFor&) = delete;
+    BusyTimeoutFor& operator=(const BusyTimeoutFor&) = delete;
+
+private:
+    SQLite::Database* connection_;
+    std::chrono::milliseconds usual_;
+};
+
 const std::string kUserColumns = "id, card_uid, name, surname, family, gender, age_group, "
                                  "settlement, start_number, registration_date";
 
@@ -174,12 +197,14 @@ ReadResult<DbRows> DatabaseManager::read_users_by_filters(std::optional<int> age
 
 WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t device_id,
                                           std::int64_t time_seconds, const CardInfo& card_info,
-                                          int option) {
+                                          int option,
+                                          std::optional<std::chrono::milliseconds> busy_timeout) {
     if (card_uid.isEmpty() || time_seconds < 0) {
         return WriteResult::failure(card_uid.isEmpty() ? QStringLiteral("празен номер на карта")
                                                        : QStringLiteral("отрицателни секунди"));
     }
     std::lock_guard lock(mutex_);
+    const BusyTimeoutFor shorter_wait(conn_.get(), busy_timeout, busy_timeout_);
     try {
         SqlTransaction transaction(database());
         save_checkin_steps(card_uid, device_id, time_seconds, card_info, option);

@@ -1,13 +1,43 @@
 #include "intake/checkin_recorder.h"
 
+#include "base/console.h"
+#include "config.h"
 #include "database/db_manager.h"
+#include "rfid/parser.h"
 
 namespace tarvik {
 
-CheckinRecorder::CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option,
-                                 Stored stored, Failed failed)
-    : db_(db), route_option_(route_option), stored_(std::move(stored)), failed_(std::move(failed)) {
+namespace {
+
+// During a long run of stored check-ins the file is brought up to date this often, so a crash
+// in the middle writes few of them a second time at the next start.
+constexpr int kRewriteEvery = 500;
+
+// The moment a line arrived, so a line of the pending file parses as it did then.
+class ArrivalClock final : public Clock {
+public:
+    explicit ArrivalClock(QDateTime arrival) : arrival_(std::move(arrival)) {}
+    QDateTime now() const override { return arrival_; }
+    Monotonic monotonic() const override { return {}; }
+
+private:
+    QDateTime arrival_;
+};
+
+bool is_checkin(const CardInfo& record) {
+    return record.status == QStringLiteral("checkin_data") ||
+           record.status == QStringLiteral("checkin_data_full");
 }
+
+} // namespace
+
+CheckinRecorder::CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option,
+                                 Stored stored, Log log, const Clock& clock,
+                                 std::optional<PendingCheckins> pending_file,
+                                 WaitingChanged waiting_changed)
+    : db_(db), route_option_(route_option), stored_(std::move(stored)), log_(std::move(log)),
+      clock_(clock), pending_file_(std::move(pending_file)),
+      waiting_changed_(std::move(waiting_changed)) {}
 
 std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::int64_t device_id,
                                                   std::int64_t time_seconds,
@@ -15,27 +45,217 @@ std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::
     if (card_uid.isEmpty() || time_seconds < 0) {
         return std::nullopt;
     }
-    const WriteResult written =
-        db_.save_checkin(card_uid, device_id, time_seconds, card_info, route_option_);
-    if (!written) {
-        // On a full or read-only disk every check-in fails: the operator must see that they
-        // are not being recorded, not only the console.
-        if (failed_) {
-            failed_(QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
-                        .arg(card_uid)
-                        .arg(device_id)
-                        .arg(written.error));
+    CardInfo record = card_info;
+    record.card_id = card_uid;
+    record.device_id = device_id;
+    record.time_seconds = time_seconds;
+    const QDateTime arrival = clock_.now();
+    {
+        std::lock_guard lock(mutex_);
+        // Once anything waits, a new check-in goes behind it: the store gets them in order.
+        if (queue_.empty() && write(record, Attempt::first)) {
+            return true;
         }
-        return false;
+        enqueue(record, arrival);
     }
-    if (stored_) {
-        stored_(card_uid, card_info);
-    }
-    return true;
+    counts_changed();
+    return false;
 }
 
 void CheckinRecorder::record(const CardInfo& record) {
     save_checkin(record.card_id, record.device_id, record.time_seconds, record);
+}
+
+bool CheckinRecorder::write(const CardInfo& record, Attempt attempt) {
+    const bool first = attempt == Attempt::first;
+    const WriteResult written =
+        db_.save_checkin(record.card_id, record.device_id, record.time_seconds, record,
+                         route_option_, first ? std::nullopt : std::optional(kRetryBusyTimeout));
+    last_attempt_ = clock_.monotonic();
+    if (!written) {
+        ++refusals_;
+        // On a full or read-only disk every check-in fails: the operator must see that they
+        // are not being recorded, not only the console.
+        if (first) {
+            log(QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
+                    .arg(record.card_id)
+                    .arg(record.device_id)
+                    .arg(written.error));
+        }
+        return false;
+    }
+    if (stored_) {
+        stored_(record.card_id, record);
+    }
+    return true;
+}
+
+void CheckinRecorder::enqueue(const CardInfo& record, const QDateTime& arrival) {
+    Waiting waiting{record, arrival, false};
+    if (pending_file_ && file_whole_) {
+        if (const std::optional<QString> error =
+                pending_file_->append({record.raw_data, arrival})) {
+            file_whole_ = false;
+            log(QStringLiteral("❌ Чакащите чеквания не могат да бъдат записани и във файла %1: "
+                               "%2. Ако програмата бъде затворена, те ще бъдат загубени.")
+                    .arg(path_to_qstring(pending_file_->path()), *error));
+        } else {
+            waiting.in_file = true;
+        }
+    }
+    if (!waiting.in_file) {
+        ++outside_file_count_;
+    }
+    queue_.push_back(std::move(waiting));
+    waiting_count_ = static_cast<int>(queue_.size());
+}
+
+void CheckinRecorder::rewrite_file() {
+    if (!pending_file_) {
+        return;
+    }
+    PendingCheckins::Entries entries;
+    for (const Waiting& waiting : queue_) {
+        entries.push_back({waiting.record.raw_data, waiting.arrival});
+    }
+    if (const std::optional<QString> error = pending_file_->replace(entries)) {
+        if (file_whole_) {
+            log(QStringLiteral("❌ Файлът с чакащи чеквания %1 не може да бъде обновен: %2")
+                    .arg(path_to_qstring(pending_file_->path()), *error));
+        }
+        file_whole_ = false;
+        return;
+    }
+    for (Waiting& waiting : queue_) {
+        waiting.in_file = true;
+    }
+    outside_file_count_ = 0;
+    file_whole_ = true;
+}
+
+int CheckinRecorder::retry() {
+    std::lock_guard pass(retry_mutex_);
+    int stored = 0;
+    while (true) {
+        std::optional<Waiting> head;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                break;
+            }
+            head = queue_.front();
+        }
+        // Without the queue's lock: a check-in arriving meanwhile queues behind the head.
+        if (!write(head->record, Attempt::retry)) {
+            break;
+        }
+        ++stored;
+        {
+            std::lock_guard lock(mutex_);
+            if (!queue_.front().in_file) {
+                --outside_file_count_;
+            }
+            queue_.pop_front();
+            waiting_count_ = static_cast<int>(queue_.size());
+            if (stored % kRewriteEvery == 0) {
+                rewrite_file();
+            }
+        }
+        if (stored % kRewriteEvery == 0) {
+            counts_changed();
+        }
+    }
+    int remaining = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (stored > 0 || !file_whole_) {
+            rewrite_file();
+        }
+        remaining = static_cast<int>(queue_.size());
+    }
+    if (stored > 0) {
+        log(remaining > 0
+                ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
+                                 "остават: %2")
+                      .arg(stored)
+                      .arg(remaining)
+                : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored));
+        counts_changed();
+    }
+    return stored;
+}
+
+void CheckinRecorder::retry_if_due() {
+    if (waiting_count_ > 0 && clock_.monotonic() - last_attempt_.load() >= kRetryInterval) {
+        retry();
+    }
+}
+
+int CheckinRecorder::replay_pending_file() {
+    if (!pending_file_) {
+        return 0;
+    }
+    const PendingCheckins::ReadResult read = pending_file_->read();
+    const QString file_name = path_to_qstring(pending_file_->path());
+    if (read.error) {
+        log(QStringLiteral("❌ Файлът с чакащи чеквания %1 не може да бъде прочетен: %2")
+                .arg(file_name, *read.error));
+        return 0;
+    }
+    int skipped = read.skipped;
+    int taken = 0;
+    {
+        std::lock_guard lock(mutex_);
+        auto at = queue_.begin();
+        for (const PendingCheckins::Entry& entry : read.entries) {
+            const std::optional<CardInfo> record =
+                RFIDParser::parse_data(entry.line, false, ArrivalClock(entry.arrival));
+            if (!record || !is_checkin(*record) || record->card_id.isEmpty() ||
+                record->time_seconds < 0) {
+                ++skipped;
+                continue;
+            }
+            at = std::next(queue_.insert(at, Waiting{*record, entry.arrival, true}));
+            ++taken;
+        }
+        waiting_count_ = static_cast<int>(queue_.size());
+        if (skipped > 0) {
+            // The file is cleaned of what it cannot give at the next rewrite.
+            file_whole_ = false;
+            if (queue_.empty()) {
+                rewrite_file();
+            }
+        }
+    }
+    if (skipped > 0) {
+        const QString text = QStringLiteral(
+            "⚠️ Пропуснати повредени редове във файла с "
+            "чакащи "
+            "чеквания: %1");
+        log(text.arg(skipped));
+    }
+    if (taken == 0) {
+        return 0;
+    }
+    const QString found = QStringLiteral("📂 Чакащи чеквания от предишното стартиране: %1 (%2)")
+                              .arg(taken)
+                              .arg(file_name);
+    Console::print(found);
+    log(found);
+    counts_changed();
+    return retry();
+}
+
+void CheckinRecorder::counts_changed() {
+    if (waiting_changed_) {
+        waiting_changed_();
+    }
+}
+
+void CheckinRecorder::log(const QString& message) const {
+    if (log_) {
+        log_(message);
+    }
 }
 
 } // namespace tarvik

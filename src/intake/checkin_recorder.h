@@ -1,11 +1,17 @@
 #pragma once
 
 #include "base/card_info.h"
+#include "base/clock.h"
+#include "intake/pending_checkins.h"
 
+#include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tarvik {
@@ -13,30 +19,96 @@ namespace tarvik {
 class DatabaseManager;
 
 // The check-in recorder: a check-in read from a card goes to the store's check-in rule under the
-// route option in force. Runs on whichever thread handled the line (the reading thread or the UI
-// thread), so its callbacks must be safe from any thread.
+// route option in force. A check-in the store refuses (busy, locked, full, read-only) is kept in
+// arrival order and appended to the pending file at once; once anything waits, every new
+// check-in queues behind it. retry() writes from the head and stops at the first refusal, each
+// attempt waiting for another program's lock kRetryBusyTimeout at most. Each stored check-in is
+// taken out of the pending file.
+//
+// Threads: record() runs on whichever thread handled the line; the retries run on the reading
+// thread (and once at start). The callbacks run on the thread that made the change, so they
+// must be safe from any thread.
 class CheckinRecorder {
 public:
     // The store committed the check-in (the card's sync-cache entry is stale now).
     using Stored = std::function<void(const QString& card_uid, const CardInfo& record)>;
-    // The store refused the check-in: a line for the COM port screen's event log.
-    using Failed = std::function<void(const QString& message)>;
+    // A line for the COM port screen's event log: a refusal, waiting check-ins stored, a pending
+    // file that cannot be written.
+    using Log = std::function<void(const QString& message)>;
+    // How many check-ins wait has changed.
+    using WaitingChanged = std::function<void()>;
 
+    // Without a pending file, refused check-ins wait in memory only.
     CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option, Stored stored,
-                    Failed failed);
+                    Log log, const Clock& clock = system_clock(),
+                    std::optional<PendingCheckins> pending_file = std::nullopt,
+                    WaitingChanged waiting_changed = {});
 
-    // Nothing when the guard refuses (empty UID, negative seconds), otherwise whether the store
-    // committed it.
+    // Nothing when the guard refuses (empty UID, negative seconds); true when the store
+    // committed it; false when it waits (refused now, or queued behind others that wait).
     std::optional<bool> save_checkin(const QString& card_uid, std::int64_t device_id,
                                      std::int64_t time_seconds, const CardInfo& card_info);
     // The record of a check-in line, as the intake hands it over.
     void record(const CardInfo& record);
 
+    // Writes waiting check-ins from the head until the store refuses one; how many it stored.
+    int retry();
+    // retry() when something waits and the last attempt is kRetryInterval old or more.
+    void retry_if_due();
+    // Takes the pending file left by an earlier run into the queue (ahead of anything new) and
+    // writes it; how many of its check-ins the store took.
+    int replay_pending_file();
+
+    // Check-ins waiting for the store; safe from any thread, never waits.
+    int waiting() const { return waiting_count_; }
+    // Of those, how many are not in the pending file (the disk refused it too).
+    int waiting_outside_file() const { return outside_file_count_; }
+    // Attempts the store refused so far.
+    int refusals() const { return refusals_; }
+    const std::optional<PendingCheckins>& pending_file() const { return pending_file_; }
+
+    static constexpr std::chrono::seconds kRetryInterval{2};
+    // How long a retry waits for another program's lock: the UI thread, which may be waiting for
+    // the store's lock meanwhile, must answer within one busy time-out of the store.
+    static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
+
 private:
+    struct Waiting {
+        CardInfo record;
+        QDateTime arrival;
+        bool in_file = false;
+    };
+
+    // One attempt of the store's rule; a first attempt logs its refusal and waits the store's
+    // busy time-out, a retry neither.
+    enum class Attempt { first, retry };
+    bool write(const CardInfo& record, Attempt attempt);
+    // Under mutex_: queues the check-in and keeps it in the pending file.
+    void enqueue(const CardInfo& record, const QDateTime& arrival);
+    // Under mutex_: the file made to hold exactly the queue.
+    void rewrite_file();
+    void counts_changed();
+    void log(const QString& message) const;
+
     DatabaseManager& db_;
     const std::atomic<int>& route_option_;
     Stored stored_;
-    Failed failed_;
+    Log log_;
+    const Clock& clock_;
+    std::optional<PendingCheckins> pending_file_;
+    WaitingChanged waiting_changed_;
+
+    // Guards the queue and the file; held for a direct attempt, never for a retry's.
+    std::mutex mutex_;
+    // One retry pass at a time; only its holder takes the head out.
+    std::mutex retry_mutex_;
+    std::deque<Waiting> queue_;
+    // False after an append failed: the file is behind the queue until it is rewritten.
+    bool file_whole_ = true;
+    std::atomic<int> waiting_count_{0};
+    std::atomic<int> outside_file_count_{0};
+    std::atomic<int> refusals_{0};
+    std::atomic<Clock::Monotonic> last_attempt_{};
 };
 
 } // namespace tarvik

@@ -51,6 +51,9 @@ void ReadingLoop::run(std::stop_token stop) {
     while (!stop.stop_requested() && enabled_) {
         try {
             round(stop);
+            if (after_round_) {
+                after_round_();
+            }
         } catch (const std::exception& error) {
             if (failed_) {
                 failed_(QStringLiteral("Грешка в нишката за четене: %1").arg(error_text(error)));

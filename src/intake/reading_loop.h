@@ -38,6 +38,12 @@ public:
     ReadingLoop(const ReadingLoop&) = delete;
     ReadingLoop& operator=(const ReadingLoop&) = delete;
 
+    // Runs on the reading thread after every round (the retries of waiting check-ins); set it
+    // before start().
+    void set_after_round(std::function<void()> after_round) {
+        after_round_ = std::move(after_round);
+    }
+
     // Starts the thread unless it runs.
     void start();
     // Ends the thread and waits for it; a pause in progress ends at once.
@@ -54,6 +60,7 @@ private:
     Bytes bytes_;
     ConnectionChanged connection_changed_;
     Failed failed_;
+    std::function<void()> after_round_;
     std::mutex pause_mutex_;
     std::condition_variable_any pause_wake_;
     std::jthread thread_;

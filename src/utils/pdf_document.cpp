@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace tarvik {
@@ -189,6 +190,61 @@ private:
     PageFlow& flow_;
 };
 
+// The widths of a table's columns: their fractions of the content width, except that a number
+// column too narrow for its widest cell at the smallest size takes the width that cell needs
+// from the text columns, in proportion to their widths. The texts give up to half their width;
+// a number that would need more (none that a report holds) wraps as a text does. Labels keep
+// their width.
+std::vector<double> column_widths(const TableSpec& table, const PdfTextMetrics& metrics) {
+    // Below the rounding of the measures: a cell given exactly its width fits in it.
+    constexpr double kRoundingRoom = 0.01;
+    const double smallest = std::min(table.body_pt, PdfCellText::kSmallestSize);
+    std::vector<double> widths;
+    std::vector<double> wanted(table.columns.size(), 0);
+    double texts = 0;
+    for (std::size_t column = 0; column < table.columns.size(); ++column) {
+        const TableColumn& spec = table.columns[column];
+        widths.push_back(spec.fraction * kContentWidth);
+        if (spec.kind == CellKind::Text) {
+            texts += widths.back();
+        }
+        if (spec.kind != CellKind::Number) {
+            continue;
+        }
+        const double room = widths.back() - 2 * kCellSidePadding;
+        for (const QStringList& cells : table.rows) {
+            if (static_cast<std::size_t>(cells.size()) <= column) {
+                continue;
+            }
+            const QString& text = cells.at(static_cast<qsizetype>(column));
+            // Most cells fit at their size; only the others are measured at the smallest.
+            if (metrics.width(text, spec.body_bold, table.body_pt) > room) {
+                wanted[column] =
+                    std::max(wanted[column],
+                             metrics.width(text, spec.body_bold, smallest) - room + kRoundingRoom);
+            }
+        }
+    }
+    const double needed = std::accumulate(wanted.begin(), wanted.end(), 0.0);
+    if (needed <= 0 || texts <= 0) {
+        return widths;
+    }
+    const double given = std::min(needed, texts / 2);
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        switch (table.columns[column].kind) {
+        case CellKind::Number:
+            widths[column] += given * wanted[column] / needed;
+            break;
+        case CellKind::Text:
+            widths[column] -= given * widths[column] / texts;
+            break;
+        case CellKind::Label:
+            break;
+        }
+    }
+    return widths;
+}
+
 // One row of a table set for its columns: each cell's lines and the height they need.
 struct RowLayout {
     std::vector<const CellLines*> cells; // null for an empty cell
@@ -210,11 +266,8 @@ public:
                 const TableSpec& table, int index)
         : metrics_(metrics), cell_text_(cell_text), flow_(flow), table_(table), index_(index),
           colours_(colours_of(table.look)) {
-        double total = 0;
-        for (const TableColumn& column : table.columns) {
-            widths_.push_back(column.fraction * kContentWidth);
-            total += widths_.back();
-        }
+        widths_ = column_widths(table, metrics);
+        const double total = std::accumulate(widths_.begin(), widths_.end(), 0.0);
         left_ = (kContentWidth - total) / 2;
         width_ = total;
         for (const TableColumn& column : table.columns) {

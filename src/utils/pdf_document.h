@@ -39,11 +39,17 @@ struct ParagraphStyle {
 // grid and no backgrounds.
 enum class TableLook { Grey, Blue, Plain };
 
+// What a table column holds: texts, which wrap and give width to the numbers; numbers (places,
+// start numbers, counts, times), which are never broken across lines; or labels (age/gender,
+// statuses), which keep their width and wrap as texts do.
+enum class CellKind { Text, Number, Label };
+
 struct TableColumn {
     QString header;
     double fraction = 0; // of the content width
     Qt::Alignment body_align = Qt::AlignHCenter;
     bool body_bold = false;
+    CellKind kind = CellKind::Text;
 };
 
 struct TableSpec {
@@ -117,6 +123,9 @@ public:
     void add_text_paragraph(const QString& text, const ParagraphStyle& style);
     void add_markup_paragraph(const QString& markup, const ParagraphStyle& style);
     void add_space(double points);
+    // A cell too wide for its column shrinks down to 6 pt, then wraps; a number column too
+    // narrow for a cell at 6 pt takes the width it needs from the table's text columns instead
+    // (up to half their width).
     void add_table(TableSpec table);
     // A break on a page that holds nothing yet makes no empty page.
     void add_page_break();

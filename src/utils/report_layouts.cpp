@@ -64,28 +64,38 @@ qint64 forward_difference(qint64 later, qint64 earlier) {
     return difference < 0 ? difference + kSecondsPerDay : difference;
 }
 
-// A table of centred columns given by header and fraction of the width.
+// A column of a report table: its header, its fraction of the width and what it holds.
+struct ColumnOf {
+    QString header;
+    double fraction = 0;
+    CellKind kind = CellKind::Text;
+};
+constexpr CellKind kNumber = CellKind::Number;
+constexpr CellKind kLabel = CellKind::Label;
+
+// A table of centred columns.
 TableSpec table_of(TableLook look, double header_pt, double body_pt, double header_bottom_pt,
-                   const std::vector<std::pair<QString, double>>& columns) {
+                   const std::vector<ColumnOf>& columns) {
     TableSpec table;
     table.look = look;
     table.header_pt = header_pt;
     table.body_pt = body_pt;
     table.header_bottom_padding_pt = header_bottom_pt;
-    for (const auto& [header, fraction] : columns) {
-        table.columns.push_back({header, fraction, Qt::AlignHCenter, false});
+    for (const ColumnOf& column : columns) {
+        table.columns.push_back(
+            {column.header, column.fraction, Qt::AlignHCenter, false, column.kind});
     }
     return table;
 }
 
 TableSpec team_table(const std::vector<TeamRow>& team_stats) {
     TableSpec table = table_of(TableLook::Blue, 9, 8, 8,
-                               {{"Място", 0.08},
+                               {{"Място", 0.08, kNumber},
                                 {"Отбор", 0.27},
-                                {"Класирани", 0.12},
-                                {"Устройства", 0.12},
-                                {"Общо време", 0.20},
-                                {"Средно време", 0.21}});
+                                {"Класирани", 0.12, kNumber},
+                                {"Устройства", 0.12, kNumber},
+                                {"Общо време", 0.20, kNumber},
+                                {"Средно време", 0.21, kNumber}});
     for (const TeamRow& team : team_stats) {
         table.rows.push_back(
             {team.place, team.team, team.classified, team.devices, team.total_time, team.avg_time});
@@ -95,16 +105,16 @@ TableSpec team_table(const std::vector<TeamRow>& team_stats) {
 
 TableSpec results_table(const std::vector<ClassificationRow>& tree_data) {
     TableSpec table = table_of(TableLook::Grey, 8, 7, 6,
-                               {{"Място", 0.05},
-                                {"Ст.№", 0.06},
+                               {{"Място", 0.05, kNumber},
+                                {"Ст.№", 0.06, kNumber},
                                 {"Име и фамилия", 0.18},
                                 {"Селище", 0.10},
                                 {"Устройства", 0.12},
-                                {"ВремеF-S", 0.08},
-                                {"Възр/Пол", 0.07},
-                                {"Статус", 0.14},
-                                {"START", 0.07},
-                                {"FINAL", 0.08}});
+                                {"ВремеF-S", 0.08, kNumber},
+                                {"Възр/Пол", 0.07, kLabel},
+                                {"Статус", 0.14, kLabel},
+                                {"START", 0.07, kNumber},
+                                {"FINAL", 0.08, kNumber}});
     table.columns[2].body_align = Qt::AlignLeft;
     table.columns[3].body_align = Qt::AlignLeft;
     table.rows.reserve(tree_data.size());
@@ -158,9 +168,9 @@ TableSpec detail_table(const std::vector<DetailCheckin>& checkins) {
     TableSpec table = table_of(TableLook::Grey, 8, 7, 8,
                                {{"Устройство", 0.25},
                                 {"Тип", 0.12},
-                                {"Релационно време", 0.20},
-                                {"Реално време", 0.25},
-                                {"Разлика", 0.18}});
+                                {"Релационно време", 0.20, kNumber},
+                                {"Реално време", 0.25, kNumber},
+                                {"Разлика", 0.18, kNumber}});
     const qint64 reference = reference_seconds(checkins);
     const DetailCheckin* previous = nullptr;
     for (const DetailCheckin& checkin : checkins) {
@@ -230,12 +240,12 @@ TableSpec info_table(const InfoParticipant& participant) {
 
 TableSpec chronology_table(const std::vector<InfoCheckin>& checkins) {
     TableSpec table = table_of(TableLook::Grey, 9, 8, 8,
-                               {{"№", 0.05},
+                               {{"№", 0.05, kNumber},
                                 {"Устройство", 0.20},
                                 {"Тип", 0.08},
-                                {"Време", 0.12},
-                                {"Разлика", 0.12},
-                                {"Дата и час", 0.33}});
+                                {"Време", 0.12, kNumber},
+                                {"Разлика", 0.12, kNumber},
+                                {"Дата и час", 0.33, kNumber}});
     const InfoCheckin* previous = nullptr;
     int position = 0;
     for (const InfoCheckin& checkin : checkins) {
@@ -287,11 +297,11 @@ QStringList start_list_row(int position, const StartListParticipant& participant
 
 TableSpec group_table(const StartListGroup& group, const QString& name) {
     TableSpec table = table_of(TableLook::Grey, 10, 9, 8,
-                               {{"№", 0.06},
+                               {{"№", 0.06, kNumber},
                                 {"Име и фамилия", 0.40},
-                                {"Възраст/Пол", 0.14},
+                                {"Възраст/Пол", 0.14, kLabel},
                                 {"Селище", 0.20},
-                                {"Стартов №", 0.20}});
+                                {"Стартов №", 0.20, kNumber}});
     int position = 0;
     for (const StartListParticipant& participant : group.participants) {
         table.rows.push_back(start_list_row(++position, participant, name));

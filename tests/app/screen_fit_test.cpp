@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -39,10 +38,15 @@ namespace {
 
 using test::ScriptedPrompts;
 
+// How much of the classification page the team table has beside the results: its least, or its
+// natural width (where the results show every whole cell whole beside it).
+enum class TeamShare { Least, Natural };
+
 // A window size on a screen; an empty size is the window maximised.
 struct FitCase {
     QSize screen;
     QSize window;
+    TeamShare team = TeamShare::Least;
 
     bool maximised() const { return window.isEmpty(); }
     QSize expected_window() const { return maximised() ? screen : window; }
@@ -193,38 +197,23 @@ bool is_page_content(const QWidget* widget) {
 const QString kCheckinsPanel = QStringLiteral("📋 Чеквания за избрана карта");
 const QString kTeamTable = QStringLiteral("Отборна статистика");
 
-// Headers of the columns whose cells are places, start numbers, times, counts, ids, dates,
-// age/gender labels or statuses: none of those cells may be cut. The team table's devices are a
-// count; the results table's are a list.
-const QSet<QString> kWholeHeaders = {QStringLiteral("ID"),
-                                     QStringLiteral("Място"),
-                                     QStringLiteral("Ст.№"),
-                                     QStringLiteral("Време"),
-                                     QStringLiteral("Възр/Пол"),
-                                     QStringLiteral("Статус"),
-                                     QStringLiteral("№"),
-                                     QStringLiteral("Стартов №"),
-                                     QStringLiteral("Стартов номер"),
-                                     QStringLiteral("Старт време"),
-                                     QStringLiteral("Възраст/Пол"),
-                                     QStringLiteral("Създадена"),
-                                     QStringLiteral("Класирани"),
-                                     QStringLiteral("Общо време"),
-                                     QStringLiteral("Средно време"),
-                                     QStringLiteral("Дата"),
-                                     QStringLiteral("Дата/час"),
-                                     QStringLiteral("Контролно време (мин)")};
-// The widest status read whole; a longer one (a list of missing devices) may be cut.
+// The widest status read whole where a view lacks the room; a longer one (a list of missing
+// devices) may be cut there.
 const QString kWidestWholeStatus = QStringLiteral("Извън контролно време (+00:00:00)");
 
 QString header_of(const TableView* table, int column) {
     return table->model()->headerData(column, Qt::Horizontal).toString();
 }
 
+const ColumnSpec& column_of(const TableView* table, int column) {
+    const auto* model = qobject_cast<const TableModel*>(table->model());
+    return model->columns().at(static_cast<std::size_t>(column));
+}
+
+// Places, start numbers, times, counts, ids, dates, age/gender labels and statuses, as each
+// table's model marks them: none of those cells may be cut.
 bool is_whole_column(const TableView* table, int column) {
-    const QString header = header_of(table, column);
-    return kWholeHeaders.contains(header) ||
-           (table->accessibleName() == kTeamTable && header == QStringLiteral("Устройства"));
+    return column_of(table, column).kind == ColumnKind::Whole;
 }
 
 // Whether the cell's text is wider than its column (the view elides it).
@@ -427,21 +416,82 @@ TEST_P(ScreenFitTest, LongTextsLeaveButtonsInSightAndNoTableCutsANumberTimeOrSta
     });
 }
 
-// Whether the table's text columns give way: it scrolls sideways, or a text column is narrower
-// than both its widest cell and its given width.
-bool texts_give_way(const TableView* table) {
-    if (scrolls_sideways(table)) {
-        return true;
+// Whether a whole column of the table cuts a cell.
+bool cuts_a_whole_cell(const TableView* table) {
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        for (int row = 0; is_whole_column(table, column) && row < table->model()->rowCount();
+             ++row) {
+            if (is_cut(table, row, column)) {
+                return true;
+            }
+        }
     }
-    const auto* model = qobject_cast<const TableModel*>(table->model());
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const int given = model->columns()[static_cast<std::size_t>(column)].width;
-        if (!is_whole_column(table, column) &&
-            table->columnWidth(column) < std::min(widest_cell(table, column), given)) {
+    return false;
+}
+
+// Whether a text column of the table is wider than the least it gives way to: twelve characters
+// of the font's average width (eight for a team), or its header where it is narrower.
+bool texts_past_their_least(const TableView* table) {
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const ColumnSpec& spec = column_of(table, column);
+        const int least =
+            table->fontMetrics().averageCharWidth() * spec.least_characters + kCellPadding;
+        if (!is_whole_column(table, column) && table->columnWidth(column) > least + 1) {
             return true;
         }
     }
     return false;
+}
+
+// The room of a vertical scroll bar the table does not show, which goes to its columns.
+int room_of_a_hidden_scroll_bar(const TableView* table) {
+    const QScrollBar* bar = table->verticalScrollBar();
+    return bar->isVisible() ? 0 : bar->sizeHint().width();
+}
+
+// The team table at its least: its numbers and times whole and about eight characters of a
+// team's name, no more (its headers are cut first); a pixel of rounding a column.
+int team_least_width(const TableView* team) {
+    int least = room_of_a_hidden_scroll_bar(team);
+    const int eight_letters = team->fontMetrics().horizontalAdvance(QString(9, QChar(0x043E)));
+    for (int column = 0; column < team->model()->columnCount(); ++column) {
+        least += is_whole_column(team, column)
+                     ? std::max(widest_cell(team, column) + kCellPadding, 30) + 1
+                     : eight_letters + kCellPadding;
+    }
+    return least;
+}
+
+// The team table at its natural width: no column wider than its header, its cells or its given
+// width (a name no wider than twice that); a pixel of rounding a column.
+int team_natural_width(const TableView* team) {
+    int natural = room_of_a_hidden_scroll_bar(team);
+    for (int column = 0; column < team->model()->columnCount(); ++column) {
+        const int given = column_of(team, column).width;
+        const int header =
+            team->horizontalHeader()->fontMetrics().horizontalAdvance(header_of(team, column)) +
+            kHeaderPadding;
+        const int cells = widest_cell(team, column) + kCellPadding;
+        natural += std::max({header, given,
+                             is_whole_column(team, column) ? cells : std::min(cells, 2 * given)}) +
+                   1;
+    }
+    return natural;
+}
+
+// At its natural width the team table shows every header and number whole, and team names of
+// twenty characters.
+void expect_team_shown_whole(const TableView* team) {
+    EXPECT_FALSE(cuts_a_whole_cell(team));
+    for (int column = 0; column < team->model()->columnCount(); ++column) {
+        EXPECT_EQ(team->header_tool_tip(column), QString())
+            << header_of(team, column).toStdString();
+        for (int row = 0; !is_whole_column(team, column) && row < team->model()->rowCount();
+             ++row) {
+            const QString name = team->model()->index(row, column).data().toString();
+            EXPECT_TRUE(name.size() > 20 || !is_cut(team, row, column)) << name.toStdString();
+        }
+    }
 }
 
 TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
@@ -453,24 +503,23 @@ TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
         const auto* team = page->findChild<TableView*>(QStringLiteral("team_stats_tree"));
         ASSERT_GT(results->model()->rowCount(), 300);
         ASSERT_GT(team->model()->rowCount(), 5);
-        if (!texts_give_way(results)) {
-            // Only a wide screen has room for the results' texts.
-            EXPECT_GT(GetParam().expected_window().width(), 1366);
+        EXPECT_FALSE(scrolls_sideways(team));
+        if (GetParam().team == TeamShare::Least) {
+            // The results lack the room for every whole cell beside the team table's natural
+            // width: they keep what the operator reads first (a status up to its limit) and widen
+            // their texts before the team table has more than its least.
+            EXPECT_TRUE(cuts_a_whole_cell(results) || scrolls_sideways(results));
+            EXPECT_LE(columns_width(team), team_least_width(team));
             return;
         }
-        // The team table then keeps its numbers and times whole and about eight characters of a
-        // team's name, no more: its headers are cut first. The room of a vertical scroll bar it
-        // does not show goes to its headers; a pixel of rounding a column.
-        const QScrollBar* bar = team->verticalScrollBar();
-        int needed = bar->isVisible() ? 0 : bar->sizeHint().width();
-        const int eight_letters = team->fontMetrics().horizontalAdvance(QString(9, QChar(0x043E)));
-        for (int column = 0; column < team->model()->columnCount(); ++column) {
-            needed += is_whole_column(team, column)
-                          ? std::max(widest_cell(team, column) + kCellPadding, 30) + 1
-                          : eight_letters + kCellPadding;
-        }
-        EXPECT_LE(columns_width(team), needed);
-        EXPECT_FALSE(scrolls_sideways(team));
+        // Every whole cell of the results whole, statuses past their limit too; then the team
+        // table at its natural width; the results' texts widen with the rest.
+        EXPECT_FALSE(cuts_a_whole_cell(results));
+        EXPECT_FALSE(scrolls_sideways(results));
+        EXPECT_TRUE(texts_past_their_least(results));
+        EXPECT_GE(columns_width(results), results->viewport()->width());
+        expect_team_shown_whole(team);
+        EXPECT_LE(columns_width(team), team_natural_width(team));
     });
 }
 
@@ -559,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitTest,
                                            FitCase{QSize(1366, 768), QSize(1000, 600)},
                                            FitCase{QSize(1366, 768), QSize()},
                                            FitCase{QSize(1920, 1080), QSize(1600, 1000)},
-                                           FitCase{QSize(1920, 1080), QSize()}),
+                                           FitCase{QSize(1920, 1080), QSize(), TeamShare::Natural}),
                          case_name);
 
 } // namespace

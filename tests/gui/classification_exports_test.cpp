@@ -11,6 +11,7 @@
 #include "test_files.h"
 #include "utils/pdf_utils.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -74,10 +75,10 @@ protected:
     }
 
     // The classification PDF's start-number cells of the participants with the given first name,
-    // by the family name on their line. A number wider than its column wraps inside its cell, so
-    // the pieces are joined top to bottom.
-    static std::map<QString, QString> start_number_cells(const fs::path& pdf,
-                                                         const QString& first_name) {
+    // by the family name on their line: the words read there, top to bottom (a number printed
+    // whole is one word).
+    static std::map<QString, QStringList> start_number_cells(const fs::path& pdf,
+                                                             const QString& first_name) {
         const std::vector<PdfTools::Word> words = PdfTools::words(pdf);
         const auto place_header = std::find_if(words.begin(), words.end(),
                                                [](const auto& w) { return w.text == "Място"; });
@@ -94,7 +95,7 @@ protected:
             }
         }
         const auto middle = [](const PdfTools::Word& w) { return (w.y_min + w.y_max) / 2; };
-        std::map<QString, QString> cells;
+        std::map<QString, QStringList> cells;
         for (const PdfTools::Word& piece : words) {
             if (piece.y_min <= place_header->y_max || piece.x_min < place_header->x_max ||
                 piece.x_max > name_left) {
@@ -106,7 +107,7 @@ protected:
                            std::abs(middle(*b.second) - middle(piece));
                 });
             if (nearest != lines.end() && nearest->second->page == piece.page) {
-                cells[nearest->first] += piece.text;
+                cells[nearest->first].append(piece.text);
             }
         }
         return cells;
@@ -333,6 +334,21 @@ TEST_F(ClassificationExportsTest, MarkupInNamesPrintsAsItsCharacters) {
     EXPECT_TRUE(details.contains("Точка <i>13</i>"));
 }
 
+TEST_F(ClassificationExportsTest, AScreenReaderReadsTheTimeDetailTextsWhole) {
+    run();
+    TimeDetailWindow* window = open_details_of("Георги Иванов");
+    ASSERT_NE(window, nullptr);
+    for (const QLabel* label : {window->participant_label, window->summary_label}) {
+        QAccessibleInterface* reader =
+            QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), label->accessibleName());
+        ASSERT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(reader->text(QAccessible::Description), label->text())
+            << label->objectName().toStdString();
+    }
+}
+
 TEST_F(ClassificationExportsTest, TimeDetailWindowOfAParticipant) {
     run();
     TimeDetailWindow* window = open_details_of("Георги Иванов");
@@ -555,7 +571,7 @@ TEST_F(ClassificationExportsTest, StartNumbersBeyond32BitsShowWholeEverywhere) {
     const bool pdf = fonts_ready();
     export_to("export_txt_button", txt_dir() / "wide.txt");
     const QString txt = QString::fromStdString(read_bytes(txt_dir() / "wide.txt"));
-    std::map<QString, QString> pdf_cells;
+    std::map<QString, QStringList> pdf_cells;
     if (pdf) {
         export_to("export_pdf_button", pdf_dir() / "wide.pdf");
         pdf_cells = start_number_cells(pdf_dir() / "wide.pdf", wide.participants[0].name);
@@ -571,7 +587,7 @@ TEST_F(ClassificationExportsTest, StartNumbersBeyond32BitsShowWholeEverywhere) {
                   number);
         EXPECT_TRUE(txt.contains(" " + number + " " + name + " ")) << utf8(txt);
         if (pdf) {
-            EXPECT_EQ(pdf_cells[p.family], number);
+            EXPECT_EQ(pdf_cells[p.family], QStringList{number}) << "on one line";
         }
 
         TimeDetailWindow* window = open_details_of(name);

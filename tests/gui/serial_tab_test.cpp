@@ -457,7 +457,7 @@ TEST_F(SerialTabTest, AReaderPulledOutIsReportedAndReopenedUntilTheOperatorDisco
     EXPECT_EQ(tab->connection_status->text(), QStringLiteral("❌ Несвързан"));
 }
 
-TEST_F(SerialTabTest, EveryCheckinTheStoreRefusesIsReportedInTheLog) {
+TEST_F(SerialTabTest, ACheckinTheStoreRefusesIsReportedInTheLogAndStoredLater) {
     // A store that refuses every check-in, as on a full or read-only disk.
     ASSERT_TRUE(db.execute_safe_query("CREATE TRIGGER refuse BEFORE INSERT ON checkins BEGIN "
                                       "SELECT RAISE(ABORT, 'database or disk is full'); END")
@@ -466,20 +466,22 @@ TEST_F(SerialTabTest, EveryCheckinTheStoreRefusesIsReportedInTheLog) {
     connect_to(fake);
     fake.send_line("CHECKIN_FULL:C0000001:1:100:0:1:C");
     fake.send_line("CHECKIN_FULL:C0000002:5:500:0:1:C");
+    // The second waits behind the first without an attempt of its own: one refusal.
     const QString refused = QStringLiteral("❌ Грешка при запис на чекване");
-    ASSERT_TRUE(wait_until([&] { return log_count(refused) == 2; }));
+    ASSERT_TRUE(
+        wait_until([&] { return app->waiting_checkins() == 2 && log_count(refused) == 1; }));
     EXPECT_EQ(log_count("❌ Грешка при запис на чекване (карта C0000001, устройство 1): database "
-                        "or disk is full\n"),
-              1);
-    EXPECT_EQ(log_count("❌ Грешка при запис на чекване (карта C0000002, устройство 5): database "
                         "or disk is full\n"),
               1);
 
     db.execute_safe_query("DROP TRIGGER refuse");
     fake.send_line("CHECKIN_FULL:C0000003:1:100:0:1:C");
     ASSERT_TRUE(wait_for_rows("C0000003", 1));
+    EXPECT_EQ(checkins("C0000001").size(), 1u);
+    EXPECT_EQ(checkins("C0000002").size(), 1u);
     test::pump_events(150ms);
-    EXPECT_EQ(log_count(refused), 2);
+    EXPECT_EQ(log_count(refused), 1);
+    EXPECT_EQ(log_count(QStringLiteral("✅ Записани в базата данни чакащи чеквания: 3")), 1);
 }
 
 TEST_F(SerialTabTest, NoiseOnTheLineChangesNothingAndGoodLinesStillCount) {

@@ -1,15 +1,20 @@
+#include "gui/classification/results_table_model.h"
 #include "gui/common/column_fit.h"
 #include "gui/common/table_model.h"
 #include "gui/common/table_view.h"
+#include "gui/registration/users_table_model.h"
 #include "model_check.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tarvik {
 namespace {
@@ -243,9 +248,33 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
     for (const Case& c : cases) {
         EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
     }
-    const ColumnTotals totals = column_totals({whole(50, 80, 40), text(100, 40, 300)});
-    EXPECT_EQ(totals.least, 40 + 96);
-    EXPECT_EQ(totals.natural, 80 + 200);
+    // Whole cells first: a status past its limit shows whole before texts widen from their least.
+    const std::vector<ColumnNeed> status_and_name = {whole(140, 60, 400, 230),
+                                                     text(100, 40, 300, 50)};
+    const Case whole_first[] = {
+        {"the status at its limit where texts are at their least",
+         status_and_name,
+         280,
+         false,
+         {230, 50}},
+        {"the status past its limit before the texts widen",
+         status_and_name,
+         400,
+         false,
+         {350, 50}},
+        {"the texts widen once the status is whole", status_and_name, 550, false, {400, 150}},
+        {"below the least the view scrolls", status_and_name, 200, false, {230, 50}},
+    };
+    for (const Case& c : whole_first) {
+        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, FitOrder::WholeCellsFirst),
+                  c.widths)
+            << c.name;
+    }
+    const ColumnTotals totals =
+        column_totals({whole(50, 80, 40), whole(140, 60, 400, 230), text(100, 40, 300)});
+    EXPECT_EQ(totals.least, 40 + 230 + 96);
+    EXPECT_EQ(totals.whole_cells, 80 + 400 + 96);
+    EXPECT_EQ(totals.natural, 80 + 230 + 200);
 }
 
 TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
@@ -253,22 +282,138 @@ TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
         const char* name;
         int available;
         int first;
+        FitOrder order;
     };
-    // The first part takes 600 pixels at the least and 1000 at its natural width; the second 200
-    // and 400.
-    const ColumnTotals first{600, 1000};
-    const ColumnTotals second{200, 400};
+    // The first part takes 600 pixels at the least, 800 with its whole cells whole beside the least
+    // of its texts, and 1000 at its natural width; the second 200 and 400.
+    const ColumnTotals first{600, 800, 1000};
+    const ColumnTotals second{200, 300, 400};
+    constexpr FitOrder kTexts = FitOrder::TextsFirst;
+    constexpr FitOrder kWhole = FitOrder::WholeCellsFirst;
     const Case cases[] = {
-        {"the first takes the spare room", 1600, 1200},
-        {"both at their natural widths", 1400, 1000},
-        {"the second gives way while the first keeps its natural width", 1300, 1000},
-        {"the second at its least, the first giving way", 1000, 800},
-        {"the first below its least (it scrolls)", 700, 500},
-        {"no room at all", 100, 0},
+        {"the first takes the spare room", 1600, 1200, kWhole},
+        {"both at their natural widths", 1400, 1000, kWhole},
+        {"the first's texts widen with what the second's natural width leaves", 1300, 900, kWhole},
+        {"the second at its natural width, the first with its whole cells", 1200, 800, kWhole},
+        {"the second at its least, the first's texts first", 1100, 900, kTexts},
+        {"the second at its least, the first giving way", 900, 700, kTexts},
+        {"the first below its least (it scrolls)", 700, 500, kTexts},
+        {"no room at all", 100, 0, kTexts},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(leading_part_width(first, second, c.available), c.first) << c.name;
+        const LeadingPart part = leading_part_width(first, second, c.available);
+        EXPECT_EQ(part.width, c.first) << c.name;
+        EXPECT_EQ(part.order, c.order) << c.name;
     }
+    // A first part whose whole cells take more than its natural width (its texts short, a status
+    // long): beside the second's natural width it still has the room beyond its own.
+    const LeadingPart beyond = leading_part_width({600, 1200, 1000}, second, 1500);
+    EXPECT_EQ(beyond.width, 1100);
+    EXPECT_EQ(beyond.order, kTexts);
+    const ColumnTotals short_first{300, 500, 400};
+    EXPECT_EQ(leading_part_width(short_first, second, 700).width, 400)
+        << "the second takes the rest up to its natural width";
+}
+
+// The participants table and the results table of a big event, one cell long: the card UID or
+// the status of `long_row` (none for -1).
+std::unique_ptr<TableModel> participants_with_long_card(int rows, int long_row) {
+    std::vector<UserTableRow> lines;
+    for (int row = 0; row < rows; ++row) {
+        const QString card = row == long_row ? QStringLiteral("04A1B2C3D4E5F60718293A4B5C6D7E8F")
+                                             : QStringLiteral("%1").arg(row, 8, 16, QChar(u'0'));
+        lines.push_back({DbRow{{"id", row + 1}, {"card_uid", card}, {"name", "Иван"}}, "21"});
+    }
+    auto model = std::make_unique<UsersTableModel>();
+    model->set_rows(std::move(lines));
+    return model;
+}
+
+QString missing_devices_status(int devices) {
+    QStringList numbers;
+    for (int device = 1; device <= devices; ++device) {
+        numbers.append(QString::number(device));
+    }
+    return QStringLiteral("Некласиран (липсва поне едно от %1)").arg(numbers.join(", "));
+}
+
+ResultLine result_line(int row, const QString& status) {
+    ResultLine line;
+    line.cells = {QString::number(row + 1),
+                  QString::number(100 + row),
+                  "Иван Петров",
+                  "Ловеч",
+                  "3/3 (1,2,3)",
+                  "01:02:03",
+                  "21М",
+                  status,
+                  "00:00:00-01:02:03",
+                  "09:00:00-10:02:03"};
+    line.result_index = static_cast<std::size_t>(row);
+    return line;
+}
+
+std::unique_ptr<TableModel> results_with_long_status(int rows, int long_row) {
+    std::vector<ResultLine> lines;
+    for (int row = 0; row < rows; ++row) {
+        lines.push_back(
+            result_line(row, row == long_row ? missing_devices_status(11) : "Класиран"));
+    }
+    auto model = std::make_unique<ResultsTableModel>();
+    model->set_rows(std::move(lines));
+    return model;
+}
+
+TEST(ColumnFit, EveryRowOfABigTableMeasuresAWholeColumn) {
+    constexpr int kRows = 5000;
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TableModel>(int rows, int long_row)> table;
+        int column;
+    };
+    const Case cases[] = {
+        {"a card UID", participants_with_long_card, UsersTableModel::CardUid},
+        {"a status", results_with_long_status, StatusColumn},
+    };
+    const QFont font = QApplication::font();
+    const auto content = [&](const Case& c, int long_row) {
+        const auto model = c.table(kRows, long_row);
+        return column_needs(*model, font, font).at(static_cast<std::size_t>(c.column)).content;
+    };
+    for (const Case& c : cases) {
+        const int near_the_top = content(c, 10);
+        EXPECT_GT(near_the_top, content(c, -1)) << c.what;
+        // Past the first thousand rows, on a row that a text column's sample passes by.
+        EXPECT_EQ(content(c, 1500), near_the_top) << c.what;
+    }
+}
+
+TEST(TableView, AStatusPastItsLimitElidesWhereTheResultsLackTheRoomAndShowsWholeWhereTheyHaveIt) {
+    ResultsTableModel model;
+    const QString missing = missing_devices_status(40);
+    const QString late = QStringLiteral("Извън контролно време (+01:23:45)");
+    std::vector<ResultLine> lines;
+    for (int row = 0; row < 20; ++row) {
+        lines.push_back(result_line(row, row == 3 ? missing : row == 5 ? late : "Класиран"));
+    }
+    model.set_rows(std::move(lines));
+    TableView view(nullptr, QStringLiteral("Резултати от класирането"));
+    view.set_table_model(&model);
+    const ColumnNeed& status = view.column_needs().at(StatusColumn);
+    ASSERT_GT(status.content, 1100) << "the list of missing devices alone is wider than the view";
+
+    view.resize(1100 + view.width_beside_columns(), 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.cell_tool_tip(model.index(3, StatusColumn)), missing);
+    EXPECT_EQ(view.cell_tool_tip(model.index(5, StatusColumn)), QString());
+
+    view.set_fit_order(FitOrder::WholeCellsFirst);
+    view.resize(column_totals(view.column_needs()).whole_cells + view.width_beside_columns(), 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.cell_tool_tip(model.index(3, StatusColumn)), QString());
 }
 
 TEST(TableView, LongCellsElideWithTheirWholeTextUnderThePointer) {

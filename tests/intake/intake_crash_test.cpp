@@ -1,85 +1,33 @@
 // The intake and the store killed at a random moment while check-ins stream in: the database
 // file stays whole and keeps every check-in that was reported stored before the kill.
 
+#include "support/child_process.h"
 #include "support/fake_reader.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
-#include <QFile>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <optional>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::ChildGuard;
+using test::report_lines;
 using test::wait_until;
 
-QByteArrayList report_lines(const fs::path& report) {
-    QFile file(QString::fromStdString(report.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QByteArrayList lines = file.readAll().split('\n');
-    lines.removeAll(QByteArray());
-    return lines;
-}
-
-// The child process, killed and reaped when the guard goes, so a check that fails and leaves the
-// test early leaves no child behind (one would keep the test's output open, and the run waiting
-// for it until its time-out).
-class ChildGuard {
-public:
-    explicit ChildGuard(pid_t pid) : pid_(pid) {}
-    ~ChildGuard() { kill(); }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // Kills the child and reaps it; its wait status, or nothing when there was no child.
-    std::optional<int> kill() {
-        if (pid_ <= 0) {
-            return std::nullopt;
-        }
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_;
-};
-
 pid_t start_child(const fs::path& base, const QString& port, const fs::path& report) {
-    const std::string program = TARVIK_CRASH_CHILD;
-    const std::string base_text = base.string();
-    const std::string port_text = port.toStdString();
-    const std::string report_text = report.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(base_text.c_str()),
-                    const_cast<char*>(port_text.c_str()), const_cast<char*>(report_text.c_str()),
-                    nullptr};
-    pid_t child = -1;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        return -1;
-    }
-    return child;
+    return test::start_child(TARVIK_CRASH_CHILD,
+                             {base.string(), port.toStdString(), report.string()});
 }
 
 TEST(IntakeCrash, AKilledIntakeLeavesAWholeDatabaseWithEveryReportedCheckin) {

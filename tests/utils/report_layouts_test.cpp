@@ -179,6 +179,39 @@ TEST_F(ReportLayoutsTest, LongCellsStayLegibleAndInsideTheirCells) {
     }
 }
 
+TEST_F(ReportLayoutsTest, NumberCellsAreNeverBrokenAcrossLines) {
+    // Start numbers are 64-bit; hours of a running time are not wrapped.
+    const QStringList numbers = {"3000000000", "9007199254740993", "9223372036854775807"};
+    std::vector<ClassificationRow> rows = test::long_cell_classification();
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        rows[static_cast<std::size_t>(i)].start_num = numbers[i];
+    }
+    rows[3].place = "10000";
+    rows[4].total_time = "1234:56:07";
+    const std::vector<PdfPage> pages = classification(layouts, rows);
+    EXPECT_NEAR(rows_of(pages.at(0), 0).at(0).rect.width(), 0.95 * pdf_page::kContentWidth,
+                kTolerance);
+    // The width comes from the names, settlements and device lists; the labels keep theirs.
+    const auto column_width = [&](const QString& header) {
+        const PlacedText* text = test::find_text(pages.at(0), header);
+        return text != nullptr ? text->box.width() : 0.0;
+    };
+    EXPECT_LT(column_width("Име и фамилия"), 0.18 * pdf_page::kContentWidth);
+    EXPECT_NEAR(column_width("Статус"), 0.14 * pdf_page::kContentWidth, kTolerance);
+    const PdfTextMetrics metrics(test::dejavu_fonts());
+    for (const QString& number : numbers + QStringList{"10000", "1234:56:07"}) {
+        const PlacedText* text = nullptr;
+        for (const PdfPage& page : pages) {
+            text = text != nullptr ? text : test::find_text(page, number);
+        }
+        ASSERT_NE(text, nullptr) << number.toStdString() << " is broken";
+        EXPECT_GE(text->size_pt, 6) << number.toStdString();
+        EXPECT_LE(text->baseline.x() + metrics.width(number, text->bold, text->size_pt),
+                  text->box.right() - 2 + kTolerance)
+            << number.toStdString();
+    }
+}
+
 // --- time details ---
 
 struct DetailCase {

@@ -98,8 +98,10 @@ bool TimeDetailWindow::refused_export(const QString& message) {
 
 void TimeDetailWindow::show_details(const QString& route_name, TimeDetailData data) {
     data_ = std::move(data);
+    // A screen reader reads the whole texts, which the labels may show cut.
     participant_label->setText(TimeDetails::participant_info(participant_, data_.start_real_time,
                                                              data_.final_real_time, route_name));
+    participant_label->setAccessibleDescription(participant_label->text());
     std::vector<DetailLine> lines;
     if (data_.rows.empty()) {
         lines.push_back(DetailLine{{QStringLiteral("Няма чеквания")}, 0});
@@ -113,6 +115,7 @@ void TimeDetailWindow::show_details(const QString& route_name, TimeDetailData da
     checkins_model->set_rows(std::move(lines));
     summary_label->setText(TimeDetails::summary(participant_, static_cast<int>(data_.rows.size()),
                                                 data_.start_real_time, data_.final_real_time));
+    summary_label->setAccessibleDescription(summary_label->text());
 }
 
 } // namespace tarvik

@@ -107,21 +107,28 @@ int next_measured_row(int row, int rows, ColumnKind kind) {
     return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
-// A column's widths from its least to its natural one, a stage of giving way each.
-enum Level : std::size_t { Least, Headers, Given, Widened, Natural, LevelCount };
+// A column's widths from its least to its natural one, a stage of giving way each. With whole
+// cells first, a whole column's cells past its bound (a long status) show whole before any text
+// widens past its least; otherwise the bound holds at every stage, and such a cell only gets
+// spare width.
+enum Level : std::size_t { Least, Headers, WholeCells, Given, Widened, Natural, LevelCount };
 using Levels = std::array<int, LevelCount>;
 
-Levels column_levels(const ColumnNeed& need) {
+Levels column_levels(const ColumnNeed& need, FitOrder order) {
     Levels level{};
     if (need.kind == ColumnKind::Whole) {
         const int kept = std::min(need.content, need.bound);
         level[Least] = std::max(kept, std::min(need.header, kLeastColumn));
         level[Headers] = std::max(level[Least], need.header);
-        level[Given] = level[Headers];
-        level[Widened] = level[Headers];
+        level[WholeCells] = order == FitOrder::WholeCellsFirst
+                                ? std::max(level[Headers], need.content)
+                                : level[Headers];
+        level[Given] = level[WholeCells];
+        level[Widened] = level[WholeCells];
     } else {
         level[Least] = std::min(std::max(need.content, need.header), need.bound);
         level[Headers] = level[Least];
+        level[WholeCells] = level[Least];
         level[Given] =
             std::max(level[Least], std::max(need.header, std::min(need.content, need.given)));
         level[Widened] =
@@ -131,11 +138,11 @@ Levels column_levels(const ColumnNeed& need) {
     return level;
 }
 
-std::vector<Levels> levels_of(const std::vector<ColumnNeed>& needs) {
+std::vector<Levels> levels_of(const std::vector<ColumnNeed>& needs, FitOrder order) {
     std::vector<Levels> levels;
     levels.reserve(needs.size());
     for (const ColumnNeed& need : needs) {
-        levels.push_back(column_levels(need));
+        levels.push_back(column_levels(need, order));
     }
     return levels;
 }
@@ -205,8 +212,8 @@ int column_bound(const ColumnSpec& spec, const QFontMetrics& cell_metrics) {
 } // namespace
 
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
-                                      bool fill) {
-    const std::vector<Levels> levels = levels_of(needs);
+                                      bool fill, FitOrder order) {
+    const std::vector<Levels> levels = levels_of(needs, order);
     const std::vector<int> natural = widths_at(levels, Natural);
     if (sum_of(natural) <= available) {
         return widths_with_spare(needs, natural, available - sum_of(natural), fill);
@@ -230,18 +237,24 @@ std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int 
 }
 
 ColumnTotals column_totals(const std::vector<ColumnNeed>& needs) {
-    const std::vector<Levels> levels = levels_of(needs);
-    return ColumnTotals{sum_of(widths_at(levels, Least)), sum_of(widths_at(levels, Natural))};
+    const std::vector<Levels> levels = levels_of(needs, FitOrder::TextsFirst);
+    const std::vector<Levels> whole_first = levels_of(needs, FitOrder::WholeCellsFirst);
+    return ColumnTotals{sum_of(widths_at(levels, Least)),
+                        sum_of(widths_at(whole_first, WholeCells)),
+                        sum_of(widths_at(levels, Natural))};
 }
 
-int leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
+LeadingPart leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
+    if (available >= first.whole_cells + second.natural) {
+        return {available - second.natural, FitOrder::WholeCellsFirst};
+    }
     if (available >= first.natural + second.natural) {
-        return available - second.natural;
+        return {available - second.natural, FitOrder::TextsFirst};
     }
     if (available >= first.natural + second.least) {
-        return first.natural;
+        return {first.natural, FitOrder::TextsFirst};
     }
-    return std::max(0, available - second.least);
+    return {std::max(0, available - second.least), FitOrder::TextsFirst};
 }
 
 std::vector<ColumnNeed> column_needs(const TableModel& model, const QFont& header_font,

@@ -31,6 +31,11 @@ struct ColumnNeed {
     int bound = std::numeric_limits<int>::max();
 };
 
+// Which of a table's columns widen first once each keeps its least: the texts (past their least
+// widths, to their given widths and beyond), a whole column's cells past their bound (a long
+// status) only getting spare width; or the whole cells, every one whole, before any text widens.
+enum class FitOrder { TextsFirst, WholeCellsFirst };
+
 // The widths of a table's columns in `available` pixels.
 //
 // Where there is room, each column takes its given width, widened to its header, a whole column
@@ -42,23 +47,32 @@ struct ColumnNeed {
 // that their cells leave empty; the text columns' widenings; the text columns down to their
 // least widths (their headers elide); then the headers of the whole columns, down to their
 // cells. A view narrower than that scrolls sideways, with every header whole, since a scrolled
-// view gains nothing by cutting one.
+// view gains nothing by cutting one. With whole cells first, the whole cells past their bounds
+// give way after the texts' widenings and before the texts' least widths.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
-                                      bool fill);
+                                      bool fill, FitOrder order = FitOrder::TextsFirst);
 
-// The width a table's columns take at the least (where it only just shows every whole cell and
-// the least of its texts) and at their natural widths (where nothing gives way).
+// The width a table's columns take at the least (where it only just shows every whole cell up to
+// its bound and the least of its texts), where every whole cell shows whole beside the least of
+// its texts, and at their natural widths (where nothing gives way, texts first).
 struct ColumnTotals {
     int least = 0;
+    int whole_cells = 0;
     int natural = 0;
 };
 ColumnTotals column_totals(const std::vector<ColumnNeed>& needs);
 
-// The width of the first of two parts side by side in `available` pixels, the first having the
-// room first: the second keeps its natural width while the first has more than its own; then
-// the second gives way down to its least while the first keeps its natural width; past that the
-// first gives way (and scrolls below its least).
-int leading_part_width(ColumnTotals first, ColumnTotals second, int available);
+// How two parts side by side share `available` pixels, the first having the room first: where
+// the first can show every whole cell whole beside the second's natural width, the second takes
+// its natural width and the first the rest, its whole cells first (its texts widen with what is
+// left). Otherwise the first's texts come first and its bounds hold: the second keeps its least
+// until the first has its natural width, then takes the rest up to its natural width, and the
+// first any width beyond; the first scrolls below its least.
+struct LeadingPart {
+    int width = 0;
+    FitOrder order = FitOrder::TextsFirst;
+};
+LeadingPart leading_part_width(ColumnTotals first, ColumnTotals second, int available);
 
 // The needs of the model's columns: headers measured in `header_font`, cells in `cell_font` (or
 // in the font a row asks for). `span_from` gives, for each row that has one, the first column of

@@ -20,6 +20,9 @@ public:
     // Shows the card usage mode in force ("registration", "classification" or "checkin") once
     // routing has set it. Pages without a mode label ignore it.
     virtual void show_card_usage_mode(const QString& /*mode*/) {}
+    // Shows how many check-ins wait for the store (hidden at zero); UI thread only. Pages
+    // without the line ignore it.
+    virtual void show_waiting_checkins(int /*count*/) {}
 };
 
 } // namespace tarvik

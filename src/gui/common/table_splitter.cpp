@@ -60,10 +60,14 @@ void TableSplitter::share_width() {
         ColumnTotals parts[2];
         for (std::size_t index = 0; index < 2; ++index) {
             parts[index] = column_totals(tables_[index]->column_needs());
-            parts[index].least += width_beside(index);
-            parts[index].natural += width_beside(index);
+            const int beside = width_beside(index);
+            parts[index].least += beside;
+            parts[index].whole_cells += beside;
+            parts[index].natural += beside;
         }
-        first = leading_part_width(parts[0], parts[1], available);
+        const LeadingPart leading = leading_part_width(parts[0], parts[1], available);
+        first = leading.width;
+        tables_[0]->set_fit_order(leading.order);
     }
     setSizes({first, available - first});
 }

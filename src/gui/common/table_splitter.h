@@ -8,11 +8,12 @@ namespace tarvik {
 
 class TableView;
 
-// Two tables side by side, the first having the room first (see leading_part_width): the
-// second keeps its natural width while there is room, gives way down to what its whole cells and
-// the least of its texts need while the first still has more than its own, and the first takes
-// all spare room. Once the operator moves the divider, it keeps its share of the width through
-// refills of the tables and changes of size.
+// Two tables side by side, the first having the room first (see leading_part_width). Where the
+// first can show every whole cell whole beside the second's natural width, the second takes that
+// width and the first the rest, its whole cells first. Otherwise the second keeps its least while
+// the first widens its texts up to its natural width, its bounds holding (a long status elides),
+// then the second takes what is left up to its natural width. Once the operator moves the divider,
+// it keeps its share of the width through refills of the tables and changes of size.
 class TableSplitter : public QSplitter {
     Q_OBJECT
 public:

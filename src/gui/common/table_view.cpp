@@ -102,7 +102,8 @@ void TableView::apply_column_widths() {
     // it shows.
     const bool shown = isVisible();
     const int available = shown ? viewport()->width() : column_totals(needs_).natural;
-    const std::vector<int> widths = fitted_column_widths(needs_, available, fill_width_ && shown);
+    const std::vector<int> widths =
+        fitted_column_widths(needs_, available, fill_width_ && shown, fit_order_);
     for (std::size_t column = 0; column < widths.size(); ++column) {
         setColumnWidth(static_cast<int>(column), widths[column]);
     }
@@ -202,6 +203,13 @@ void TableView::set_holds_height(bool holds) {
 void TableView::set_columns_fill_width(bool fill) {
     fill_width_ = fill;
     apply_column_widths();
+}
+
+void TableView::set_fit_order(FitOrder order) {
+    if (order != fit_order_) {
+        fit_order_ = order;
+        apply_column_widths();
+    }
 }
 
 QSize TableView::sizeHint() const {

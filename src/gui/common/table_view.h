@@ -21,7 +21,8 @@ class TableModel;
 // wide as its widest cell, so none is cut; a text column starts at the model's width for it and
 // widens to its cells up to twice that width. Where the view is too narrow, the text columns give
 // way down to a few characters and the headers elide, then the view scrolls sideways; spare
-// width goes to the columns that cut a cell. Resting the pointer on a cut cell or header shows
+// width goes to the columns that cut a cell. A status past its limit elides unless the view
+// fits its whole cells first (see FitOrder). Resting the pointer on a cut cell or header shows
 // its whole text. The columns are fitted again whenever the model is reset or the view changes
 // width.
 class TableView : public QTableView {
@@ -50,6 +51,8 @@ public:
     void set_holds_height(bool holds);
     // Spreads width the columns leave over them, in proportion to their widths.
     void set_columns_fill_width(bool fill);
+    // Which columns widen first once each keeps its least (see FitOrder); texts unless set.
+    void set_fit_order(FitOrder order);
 
     // What the columns ask for, as last measured; and what the view takes beside its columns
     // (its frame and a vertical scroll bar).
@@ -88,6 +91,7 @@ private:
     int visible_rows_ = 0;
     bool holds_height_ = false;
     bool fill_width_ = false;
+    FitOrder fit_order_ = FitOrder::TextsFirst;
     std::vector<ColumnNeed> needs_;
     // The first spanned column of each row (-1 for none); empty while no row has a span.
     std::vector<int> span_from_;

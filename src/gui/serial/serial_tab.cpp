@@ -152,6 +152,13 @@ QWidget* SerialTab::create_card_group() {
     card_usage_status->setTextFormat(Qt::PlainText);
     show_card_usage_mode(app.card_usage_mode);
     layout->addWidget(card_usage_status);
+
+    waiting_checkins_label = new QLabel(group);
+    waiting_checkins_label->setObjectName(QStringLiteral("waiting_checkins_label"));
+    waiting_checkins_label->setTextFormat(Qt::PlainText);
+    waiting_checkins_label->setStyleSheet(QStringLiteral("color: darkorange;"));
+    waiting_checkins_label->hide();
+    layout->addWidget(waiting_checkins_label);
     return group;
 }
 
@@ -304,6 +311,11 @@ void SerialTab::show_card_usage_mode(const QString& mode) {
     } else {
         set_coloured(card_usage_status, QStringLiteral("Режим: Регистрация"), "blue");
     }
+}
+
+void SerialTab::show_waiting_checkins(int count) {
+    waiting_checkins_label->setText(QStringLiteral("⏳ Чакащи за запис чеквания: %1").arg(count));
+    waiting_checkins_label->setVisible(count > 0);
 }
 
 void SerialTab::use_mode(const QString& mode) {

@@ -36,6 +36,7 @@ public:
     void log_status(const QString& message) override;
     void show_connection_state() override;
     void show_card_usage_mode(const QString& mode) override;
+    void show_waiting_checkins(int count) override;
 
     AppInterface& app;
 
@@ -44,6 +45,7 @@ public:
     QPlainTextEdit* card_info_text = nullptr;
     QLabel* auto_read_status = nullptr;
     QLabel* card_usage_status = nullptr;
+    QLabel* waiting_checkins_label = nullptr;
     QPlainTextEdit* status_text = nullptr;
 
     // The waits this screen makes on the UI thread; tests shorten them.

@@ -1,0 +1,57 @@
+// Not a test by itself: the pending-check-in kill test runs this as its child. It is the
+// program's application object with its real screens, offscreen, on the given base folder and
+// connected to the fake reader, until the test kills it.
+//
+//   app_pending_kill_child <base folder> <port> <report file>
+//
+// "READY" is written to the report file once the reader is connected.
+
+#include "app/main_interface.h"
+#include "app/main_window.h"
+#include "base/console.h"
+#include "config.h"
+#include "database/db_manager.h"
+#include "gui/screen_factory.h"
+#include "prompts_script.h"
+
+#include <QApplication>
+#include <QFile>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+int main(int argc, char** argv) {
+#ifdef __linux__
+    // The test kills its child on every way out; this covers a test that crashes itself.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <base folder> <port> <report file>\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    tarvik::ConsoleCapture quiet;
+    const tarvik::Config config(argv[1]);
+    tarvik::DatabaseManager db(config);
+    // The test holds the store: each refused attempt costs this, not the program's 5 s.
+    db.set_busy_timeout(std::chrono::milliseconds(20));
+    tarvik::test::ScriptedPrompts prompts;
+    tarvik::MainWindow window;
+    tarvik::RFIDMainInterface program(&window, config, prompts, tarvik::default_screens(), &db);
+    tarvik::ReaderTiming timing;
+    timing.connect_settle = std::chrono::milliseconds(20);
+    program.rfid_reader.set_timing(timing);
+    if (!program.rfid_reader.connect(QString::fromLocal8Bit(argv[2]))) {
+        return 2;
+    }
+    QFile report(QString::fromLocal8Bit(argv[3]));
+    if (!report.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        return 2;
+    }
+    report.write("READY\n");
+    return QApplication::exec();
+}

@@ -1,0 +1,241 @@
+// The check-in recorder when the store refuses: every check-in is kept in arrival order, in
+// memory and in the pending file, and written exactly once when the store takes it again, in
+// this run or at the next start.
+
+#include "base/console.h"
+#include "config.h"
+#include "database/db_manager.h"
+#include "intake/checkin_recorder.h"
+#include "intake/pending_checkins.h"
+#include "rfid/parser.h"
+#include "support/checkin_lines.h"
+#include "support/printers.h"
+#include "support/temp_folder.h"
+
+#include <QFile>
+#include <SQLiteCpp/Database.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+QString checkin_line(int index) {
+    return test::series_checkin_line(QStringLiteral("C00000"), index);
+}
+
+class CheckinRecorderTest : public ::testing::Test {
+protected:
+    CheckinRecorderTest() : config(folder.path()), db(config) {
+        db.set_busy_timeout(20ms);
+        recorder = make_recorder();
+    }
+
+    std::unique_ptr<CheckinRecorder> make_recorder() {
+        return std::make_unique<CheckinRecorder>(
+            db, route_option, [this](const QString& card, const CardInfo&) { stored.append(card); },
+            [this](const QString& line) { logs.append(line); }, clock,
+            PendingCheckins(pending_path), [this] { ++changes; });
+    }
+
+    void record(int index) { recorder->record(*RFIDParser::parse_data(checkin_line(index))); }
+
+    // Check-in cards in the order the store's rows were made.
+    QStringList rows_in_order() {
+        QStringList cards;
+        for (const DbRow& row :
+             db.execute_safe_query("SELECT card_uid FROM checkins ORDER BY id", {}, false, true)
+                 .rows) {
+            cards.append(row[0].to_text());
+        }
+        return cards;
+    }
+
+    QStringList pending_lines() const {
+        QStringList lines;
+        for (const PendingCheckins::Entry& entry : PendingCheckins(pending_path).read().entries) {
+            lines.append(entry.line);
+        }
+        return lines;
+    }
+
+    std::int64_t store_writes() {
+        return (*db.execute_safe_query("SELECT total_changes()", {}, true).row)[0].to_int();
+    }
+
+    static QStringList cards(std::initializer_list<int> indexes) {
+        QStringList result;
+        for (int index : indexes) {
+            result.append(RFIDParser::parse_data(checkin_line(index))->card_id);
+        }
+        return result;
+    }
+    static QStringList lines(std::initializer_list<int> indexes) {
+        QStringList result;
+        for (int index : indexes) {
+            result.append(checkin_line(index));
+        }
+        return result;
+    }
+
+    test::TempFolder folder;
+    ConsoleCapture console;
+    ManualClock clock;
+    Config config;
+    DatabaseManager db;
+    const std::atomic<int> route_option{1};
+    fs::path pending_path = PendingCheckins::in_folder(config.DATA_DIR);
+    QStringList stored;
+    QStringList logs;
+    int changes = 0;
+    std::unique_ptr<CheckinRecorder> recorder;
+};
+
+TEST_F(CheckinRecorderTest, CheckinsRefusedDuringAHoldAreKeptInOrderAndStoredOnceAfterIt) {
+    const std::int64_t writes_before = store_writes();
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record(1);
+        record(2);
+        record(3);
+        EXPECT_EQ(recorder->waiting(), 3);
+        EXPECT_EQ(pending_lines(), lines({1, 2, 3}));
+        // Only the first was tried; the others queued behind it without an attempt of their own.
+        EXPECT_EQ(recorder->refusals(), 1);
+        EXPECT_EQ(recorder->retry(), 0);
+        EXPECT_EQ(recorder->waiting(), 3);
+    }
+    // Free again: a new check-in still goes behind those that wait.
+    record(4);
+    EXPECT_EQ(rows_in_order(), QStringList());
+    EXPECT_EQ(recorder->retry(), 4);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4}));
+    EXPECT_EQ(stored, cards({1, 2, 3, 4}));
+    EXPECT_EQ(store_writes() - writes_before, 4);
+    EXPECT_EQ(recorder->waiting(), 0);
+    EXPECT_FALSE(fs::exists(pending_path));
+    EXPECT_TRUE(logs.contains(QStringLiteral("✅ Записани в базата данни чакащи чеквания: 4")));
+    EXPECT_GT(changes, 0);
+}
+
+TEST_F(CheckinRecorderTest, ARetryStopsAtTheFirstRefusalAndComesWhenDue) {
+    // The store refuses one card only: the one behind it must wait all the same.
+    ASSERT_TRUE(db.execute_safe_query(
+                      QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON checkins WHEN "
+                                     "NEW.card_uid = '%1' BEGIN SELECT RAISE(ABORT, 'database "
+                                     "or disk is full'); END")
+                          .arg(cards({2})[0]))
+                    .ok);
+    record(1);
+    record(2);
+    record(3);
+    EXPECT_EQ(rows_in_order(), cards({1}));
+    EXPECT_EQ(recorder->retry(), 0);
+    EXPECT_EQ(rows_in_order(), cards({1}));
+    EXPECT_EQ(pending_lines(), lines({2, 3}));
+
+    ASSERT_TRUE(db.execute_safe_query("DROP TRIGGER refuse").ok);
+    // The periodic retry waits for its interval since the last attempt.
+    recorder->retry_if_due();
+    EXPECT_EQ(recorder->waiting(), 2);
+    clock.advance(CheckinRecorder::kRetryInterval);
+    recorder->retry_if_due();
+    EXPECT_EQ(recorder->waiting(), 0);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
+}
+
+TEST_F(CheckinRecorderTest, APendingFileThatCannotBeWrittenIsSaidAndCaughtUpWhenItCan) {
+    // A folder where the file should be: as on a full disk, neither append nor rewrite works.
+    fs::create_directory(pending_path);
+    SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    record(1);
+    record(2);
+    EXPECT_EQ(recorder->waiting(), 2);
+    EXPECT_EQ(recorder->waiting_outside_file(), 2);
+    EXPECT_EQ(logs.filter(QStringLiteral("не могат да бъдат записани и във файла")).size(), 1);
+
+    fs::remove(pending_path);
+    recorder->retry();
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    EXPECT_EQ(pending_lines(), lines({1, 2}));
+}
+
+TEST_F(CheckinRecorderTest, TheNextStartWritesThePendingFileFirstAndSkipsATornLine) {
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record(1);
+        record(2);
+        record(3);
+        // The run ends with them waiting, the last append cut short by the crash.
+        recorder.reset();
+        QFile file(path_to_qstring(pending_path));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("2026-05-01T10:00:00.000Z\tCHECKIN_FULL:C0000099:1:36");
+
+        // A start while the store is still held writes nothing and keeps them all.
+        recorder = make_recorder();
+        EXPECT_EQ(recorder->replay_pending_file(), 0);
+        EXPECT_EQ(recorder->waiting(), 3);
+    }
+    recorder = make_recorder();
+    logs.clear();
+    EXPECT_EQ(recorder->replay_pending_file(), 3);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
+    EXPECT_FALSE(fs::exists(pending_path));
+    const QString skipped = QStringLiteral(
+        "⚠️ Пропуснати повредени редове във файла с "
+        "чакащи "
+        "чеквания: 1");
+    EXPECT_TRUE(logs.contains(skipped));
+    // The row is the one the line made when it arrived.
+    const DbRows rows = db.get_checkins_by_card(cards({2})[0]);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["raw_data"].to_text(), checkin_line(2));
+    EXPECT_EQ(rows[0]["time_in_seconds"].to_int(), 3602);
+}
+
+TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
+    const PendingCheckins::Entry first{"CHECKIN:A1:1:100", QDateTime::fromSecsSinceEpoch(1000)};
+    const PendingCheckins::Entry second{"CHECKIN:A2:2:200", QDateTime::fromSecsSinceEpoch(2000)};
+    struct Case {
+        const char* name;
+        QByteArray between; // bytes between the two whole lines
+        QByteArray after;   // bytes after the last one
+        int skipped;
+    };
+    const std::vector<Case> cases = {
+        {"whole", "", "", 0},
+        {"cut last line", "", "2026-05-01T10:00:00.000Z\tCHECKIN:A3", 1},
+        {"bytes of a lost append", QByteArray(5, '\0') + "\n", "", 1},
+        {"changed text", "1970-01-01T00:00:03.000Z\tCHECKIN:A9:9:900\t0000\n", "", 1},
+        {"no time", "\tCHECKIN:A9:9:900\t1234\n", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const PendingCheckins pending(folder / "pending.txt");
+        auto write_raw = [&](const QByteArray& bytes) {
+            QFile file(path_to_qstring(pending.path()));
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(bytes);
+        };
+        ASSERT_EQ(pending.append(first), std::nullopt);
+        write_raw(c.between);
+        ASSERT_EQ(pending.append(second), std::nullopt);
+        write_raw(c.after);
+        const PendingCheckins::ReadResult read = pending.read();
+        EXPECT_EQ(read.skipped, c.skipped);
+        EXPECT_EQ(read.error, std::nullopt);
+        EXPECT_EQ(read.entries, (PendingCheckins::Entries{first, second}));
+    }
+}
+
+} // namespace
+} // namespace tarvik
