@@ -35,6 +35,10 @@ void refuse_several_statements(sqlite3* handle, const std::string& sql) {
     const int code = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, &tail);
     const bool single = code != SQLITE_OK || only_blanks_or_semicolons(tail);
     sqlite3_finalize(statement);
+    if (code != SQLITE_OK) {
+        // Preparing it again would wait the busy time-out a second time on a held file.
+        throw SQLite::Exception(handle, code);
+    }
     if (!single) {
         throw DatabaseError(QStringLiteral("only one statement is allowed per query"));
     }

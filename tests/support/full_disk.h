@@ -1,11 +1,11 @@
 #pragma once
 
 #include "support/file_size_limit.h"
+#include "support/small_tmpfs.h"
 
 #include <QFile>
 #include <filesystem>
 #include <optional>
-#include <sys/mount.h>
 
 namespace tarvik::test {
 
@@ -14,23 +14,16 @@ namespace tarvik::test {
 // any more while it is full (FileSizeLimit), which the store meets as on a full disk too.
 class FullDisk {
 public:
-    explicit FullDisk(std::filesystem::path folder) : folder_(std::move(folder)) {
-        std::filesystem::create_directories(folder_);
-        mounted_ = ::mount("tarvik-test", folder_.c_str(), "tmpfs", 0, "size=4m") == 0;
-    }
-    ~FullDisk() {
-        make_room();
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        }
-    }
+    explicit FullDisk(std::filesystem::path folder)
+        : folder_(std::move(folder)), tmpfs_(folder_, 4 * 1024 * 1024) {}
+    ~FullDisk() { make_room(); }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    bool mounted() const { return mounted_; }
+    bool mounted() const { return tmpfs_.mounted(); }
 
     void fill() {
-        if (!mounted_) {
+        if (!mounted()) {
             limit_.emplace(4096);
             return;
         }
@@ -49,7 +42,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    bool mounted_ = false;
+    SmallTmpfs tmpfs_;
     std::optional<FileSizeLimit> limit_;
 };
 
