@@ -5,11 +5,27 @@
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tarvik {
 
 namespace {
+
+// A power cut must not take what the program already counts as kept on disk.
+bool sync_to_disk(QFile& file) {
+#ifdef _WIN32
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
 
 QByteArray checksum_of(const QByteArray& body) {
     return QByteArray::number(qChecksum(body), 16).rightJustified(4, '0');
@@ -56,6 +72,10 @@ std::optional<QString> PendingCheckins::append(const Entry& entry) const {
     const QByteArray text = encoded(entry);
     if (file.write(text) != text.size()) {
         return file.errorString();
+    }
+    if (!sync_to_disk(file)) {
+        return QStringLiteral("записът на диска не завърши (%1)")
+            .arg(QString::fromStdString(std::generic_category().message(errno)));
     }
     return std::nullopt;
 }

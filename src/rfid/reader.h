@@ -7,8 +7,8 @@
 // Threads: the operations may be called from any thread. Each one that uses the port holds
 // lock() for its whole run, waits included; the message callback runs on the calling thread
 // with lock() held, so it must not call the reader's locked operations. Other code that reads
-// the open port (the background intake) does so only through read_available(), which takes the
-// same lock.
+// the open port (the background intake) does so only through read_for_intake(), which takes the
+// same lock and numbers each read, so the intake can assemble them in the order they were made.
 
 #include "base/clock.h"
 #include "rfid/input_segment.h"
