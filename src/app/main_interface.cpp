@@ -191,7 +191,7 @@ void RFIDMainInterface::process_reading_round(const QByteArray& bytes,
     // time-out, and the port must still be drained faster than the reader fills it.
     if (recorder_.waiting() > 0 && !lines_with_cards.isEmpty() &&
         recorder_.refusals() == refusals_before) {
-        recorder_.retry();
+        recorder_.retry(CheckinRecorder::kRoundBudget);
     }
 }
 

@@ -133,10 +133,16 @@ void CheckinRecorder::rewrite_file() {
     file_whole_ = true;
 }
 
-int CheckinRecorder::retry() {
+int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
     std::lock_guard pass(retry_mutex_);
+    const Clock::Monotonic started = clock_.monotonic();
+    budget_ran_out_ = false;
     int stored = 0;
     while (true) {
+        if (budget && clock_.monotonic() - started >= *budget) {
+            budget_ran_out_ = true;
+            break;
+        }
         std::optional<Waiting> head;
         {
             std::lock_guard lock(mutex_);
@@ -186,8 +192,9 @@ int CheckinRecorder::retry() {
 }
 
 void CheckinRecorder::retry_if_due() {
-    if (waiting_count_ > 0 && clock_.monotonic() - last_attempt_.load() >= kRetryInterval) {
-        retry();
+    if (waiting_count_ > 0 &&
+        (budget_ran_out_ || clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
+        retry(kRoundBudget);
     }
 }
 

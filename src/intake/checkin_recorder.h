@@ -51,9 +51,11 @@ public:
     // The record of a check-in line, as the intake hands it over.
     void record(const CardInfo& record);
 
-    // Writes waiting check-ins from the head until the store refuses one; how many it stored.
-    int retry();
-    // retry() when something waits and the last attempt is kRetryInterval old or more.
+    // Writes waiting check-ins from the head until the store refuses one, or until `budget` has
+    // passed (the next due check goes on at once); how many it stored.
+    int retry(std::optional<std::chrono::milliseconds> budget = std::nullopt);
+    // A pass of kRoundBudget when something waits and the last attempt is kRetryInterval old or
+    // more, or the last pass ran out of its budget.
     void retry_if_due();
     // Takes the pending file left by an earlier run into the queue (ahead of anything new) and
     // writes it; how many of its check-ins the store took.
@@ -71,6 +73,9 @@ public:
     // How long a retry waits for another program's lock: the UI thread, which may be waiting for
     // the store's lock meanwhile, must answer within one busy time-out of the store.
     static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
+    // How long one pass of the reading thread may write waiting check-ins before it reads the
+    // port again: the reader's own buffer must not overflow while a long hold is written away.
+    static constexpr std::chrono::milliseconds kRoundBudget{250};
 
 private:
     struct Waiting {
@@ -109,6 +114,7 @@ private:
     std::atomic<int> outside_file_count_{0};
     std::atomic<int> refusals_{0};
     std::atomic<Clock::Monotonic> last_attempt_{};
+    std::atomic<bool> budget_ran_out_{false};
 };
 
 } // namespace tarvik

@@ -161,12 +161,20 @@ TEST(SerialPending, CheckinsTheStoreRefusesWaitOnScreenAndAreEachStoredOnceAfter
         } else {
             program.clock.advance(CheckinRecorder::kRetryInterval);
         }
-        EXPECT_TRUE(wait_until([&] { return program.waiting_text().isEmpty(); }));
-        EXPECT_EQ(program.count("SELECT COUNT(*) FROM checkins"), stored);
+        // A retry under way as the hold ends may store the waiting ones before the new line
+        // comes, which is then written at once. The count on screen is read when its call runs,
+        // so it may be gone before the line that says they were stored is shown.
+        const QString stored_line = QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1");
+        EXPECT_TRUE(wait_until([&] {
+            return program.logged(stored_line.arg(stored)) ||
+                   program.logged(stored_line.arg(kLines));
+        }));
+        EXPECT_TRUE(wait_until([&] {
+            return program.waiting_text().isEmpty() &&
+                   program.count("SELECT COUNT(*) FROM checkins") == stored;
+        }));
         EXPECT_EQ(program.count("SELECT COUNT(*) FROM committed_writes"), stored);
         EXPECT_EQ(program.count("SELECT COUNT(DISTINCT card_uid) FROM committed_writes"), stored);
-        EXPECT_TRUE(program.logged(
-            QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored)));
         EXPECT_FALSE(fs::exists(PendingCheckins::in_folder(program.config.DATA_DIR)));
     }
 }

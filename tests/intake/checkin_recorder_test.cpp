@@ -15,6 +15,7 @@
 #include <QFile>
 #include <SQLiteCpp/Database.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -37,7 +38,13 @@ protected:
 
     std::unique_ptr<CheckinRecorder> make_recorder() {
         return std::make_unique<CheckinRecorder>(
-            db, route_option, [this](const QString& card, const CardInfo&) { stored.append(card); },
+            db, route_option,
+            [this](const QString& card, const CardInfo&) {
+                stored.append(card);
+                if (on_stored) {
+                    on_stored();
+                }
+            },
             [this](const QString& line) { logs.append(line); }, clock,
             PendingCheckins(pending_path), [this] { ++changes; });
     }
@@ -92,6 +99,7 @@ protected:
     QStringList stored;
     QStringList logs;
     int changes = 0;
+    std::function<void()> on_stored;
     std::unique_ptr<CheckinRecorder> recorder;
 };
 
@@ -147,6 +155,25 @@ TEST_F(CheckinRecorderTest, ARetryStopsAtTheFirstRefusalAndComesWhenDue) {
     recorder->retry_if_due();
     EXPECT_EQ(recorder->waiting(), 0);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
+}
+
+TEST_F(CheckinRecorderTest, APassOfTheReadingThreadKeepsToItsBudgetAndTheNextGoesOnAtOnce) {
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        for (int index = 1; index <= 6; ++index) {
+            record(index);
+        }
+    }
+    // Each write takes a third of the pass's budget or more.
+    on_stored = [this] { clock.advance(CheckinRecorder::kRoundBudget / 3 + 1ms); };
+    EXPECT_EQ(recorder->retry(CheckinRecorder::kRoundBudget), 3);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
+    EXPECT_EQ(pending_lines(), lines({4, 5, 6}));
+    // No interval to wait for: the port is read in between, then the writing goes on.
+    recorder->retry_if_due();
+    EXPECT_EQ(recorder->waiting(), 0);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(CheckinRecorderTest, APendingFileThatCannotBeWrittenIsSaidAndCaughtUpWhenItCan) {
