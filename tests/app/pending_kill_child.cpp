@@ -13,23 +13,14 @@
 #include "database/db_manager.h"
 #include "gui/screen_factory.h"
 #include "prompts_script.h"
+#include "support/child_start.h"
 
 #include <QApplication>
 #include <QFile>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 int main(int argc, char** argv) {
-#ifdef __linux__
-    // The test kills its child on every way out; this covers a test that crashes itself.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <base folder> <port> <report file>\n", argv[0]);
+    if (!tarvik::test::start_child(argc, argv)) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -15,18 +15,15 @@
 #include "intake/reading_loop.h"
 #include "intake/serial_intake.h"
 #include "rfid/reader.h"
+#include "support/child_start.h"
 
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 namespace {
 
@@ -43,12 +40,7 @@ void report(int fd, const QByteArray& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef __linux__
-    // The test kills its child on every way out; this covers a test that crashes itself.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <base folder> <port> <report file>\n", argv[0]);
+    if (!tarvik::test::start_child(argc, argv)) {
         return 2;
     }
     const int report_fd = ::open(argv[3], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
