@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/platform_check.h"
 #include "app/table_size_controller.h"
+#include "app/toolkit_translation.h"
 #include "base/console.h"
 #include "base/error_text.h"
 #include "config.h"
@@ -286,6 +287,8 @@ int run_startup_steps(const StartupOptions& options) {
 } // namespace
 
 int run_application(const StartupOptions& options) {
+    // Before the first box: standard buttons and file dialogs read Bulgarian.
+    const ToolkitTranslation translation(options.platform.system);
     int code = 1;
     try {
         code = run_startup_steps(options);

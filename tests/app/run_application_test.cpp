@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <SQLiteCpp/Database.h>
 #include <csignal>
@@ -100,6 +101,26 @@ TEST_F(RunApplicationTest, StartsAndClosesCleanly) {
     // A helper thread of the toolkit may take a moment to end on a loaded machine.
     test::wait_until([&] { return thread_count() == threads_before; });
     EXPECT_EQ(thread_count(), threads_before);
+}
+
+// The toolkit's standard buttons read Bulgarian in the program's boxes, from the start's first
+// box on, and its English is back once the run has ended.
+TEST_F(RunApplicationTest, TheToolkitsButtonsReadBulgarianWhileTheProgramRuns) {
+    const auto yes_and_cancel = [] {
+        const QMessageBox box(QMessageBox::Question, QStringLiteral("Потвърждение"),
+                              QStringLiteral("Продължаване?"),
+                              QMessageBox::Yes | QMessageBox::Cancel);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                           box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&'))};
+    };
+    QStringList while_running;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        while_running = yes_and_cancel();
+        window.close();
+    };
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_EQ(while_running, (QStringList{"Да", "Отказ"}));
+    EXPECT_EQ(yes_and_cancel(), (QStringList{"Yes", "Cancel"}));
 }
 
 TEST_F(RunApplicationTest, StartUpMakesTheDataAndExportFoldersFirst) {

@@ -632,16 +632,21 @@ TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
         clock.advance(600ms);
         FakeReader fake;
         std::atomic<bool> holding{false};
+        std::atomic<bool> one_shot_waits{false};
         app->stop_auto_reading();
-        // Held until the one-shot reads have been sent (a sound intake lets a later one wait for
-        // the held round, so the hold also ends after a while on its own).
+        // Held until the first one-shot read waits in the intake for the held round's turn (the
+        // later one-shot reads come from the same window thread, after it).
+        app->set_turn_hook([&](std::uint64_t, SerialIntake::TurnStep step) {
+            if (step == SerialIntake::TurnStep::waiting) {
+                one_shot_waits = true;
+            }
+        });
         app->set_hand_over_hook([&](const QByteArray& bytes) {
             if (bytes != c.held) {
                 return;
             }
             holding = true;
-            fake.wait_for_command("READ", static_cast<int>(c.reads.size()), 1000ms);
-            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(wait_until([&] { return bool(one_shot_waits); }));
         });
         app->start_auto_reading();
         connect_to(fake);
@@ -676,6 +681,7 @@ TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
     }
     app->stop_auto_reading();
     app->set_hand_over_hook({});
+    app->set_turn_hook({});
 }
 
 TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {
