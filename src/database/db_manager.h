@@ -211,6 +211,9 @@ public:
     // --- control times ------------------------------------------------------------------------
     // Row (control_time, description): minutes at 0, age label at 1.
     std::optional<DbRow> get_control_time(int age_group, const QString& gender);
+    // The same read, checked: nothing when no control time has that key, a failure with the
+    // database's error text.
+    ReadResult<std::optional<DbRow>> read_control_time(int age_group, const QString& gender);
     WriteResult update_control_time(std::int64_t control_id, std::int64_t new_time);
     // Maps (id, age_group, gender, description, control_time) by age_group, gender.
     DbRows get_all_control_times();
@@ -301,6 +304,9 @@ public:
     // for "no saved lists".
     ReadResult<DbRows> read_saved_lists();
     std::optional<QString> get_list_data(std::int64_t list_id);
+    // The same read, checked: nothing when no list has that id or its data are null, a failure
+    // with the database's error text, so it is never taken for an empty list.
+    ReadResult<std::optional<QString>> read_list_data(std::int64_t list_id);
     // The saved-list load: deletes every participant with the check-ins and sync rows of their
     // cards and inserts the entries (maps with users column names; see parse_saved_list), all
     // in one transaction: on any error nothing changes and the result holds the error. An

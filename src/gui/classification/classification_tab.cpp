@@ -325,7 +325,9 @@ void ClassificationTab::update_route_display() {
 
 RouteChoice ClassificationTab::get_route_and_devices_for_participant(int age_group,
                                                                      const QString& gender) const {
-    return run_.get_route_and_devices_for_participant(age_group, gender, app.route_option);
+    // The time-detail window and its reports stop at a failed read rather than print a route.
+    return run_.read_route_and_devices_for_participant(age_group, gender, app.route_option)
+        .value_or_throw();
 }
 
 // ---- the run --------------------------------------------------------------------------------
