@@ -195,6 +195,8 @@ public:
     // Maps (device_id, time_in_seconds, unix_time) of the card's check-ins of every route
     // option with unix_time above 0, by time_in_seconds.
     DbRows get_checkin_sync_records(const QString& card_uid);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_checkin_sync_records(const QString& card_uid);
     // Stores sync_epoch as the current Unix time, whatever the record holds.
     WriteResult add_sync_record(const SyncHistory& record);
     // Maps (device_id, unix_time, device_seconds) by device_seconds.
