@@ -195,6 +195,8 @@ public:
     // Maps (device_id, time_in_seconds, unix_time) of the card's check-ins of every route
     // option with unix_time above 0, by time_in_seconds.
     DbRows get_checkin_sync_records(const QString& card_uid);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_checkin_sync_records(const QString& card_uid);
     // Stores sync_epoch as the current Unix time, whatever the record holds.
     WriteResult add_sync_record(const SyncHistory& record);
     // Maps (device_id, unix_time, device_seconds) by device_seconds.
@@ -211,6 +213,9 @@ public:
     // --- control times ------------------------------------------------------------------------
     // Row (control_time, description): minutes at 0, age label at 1.
     std::optional<DbRow> get_control_time(int age_group, const QString& gender);
+    // The same read, checked: nothing when no control time has that key, a failure with the
+    // database's error text.
+    ReadResult<std::optional<DbRow>> read_control_time(int age_group, const QString& gender);
     WriteResult update_control_time(std::int64_t control_id, std::int64_t new_time);
     // Maps (id, age_group, gender, description, control_time) by age_group, gender.
     DbRows get_all_control_times();
@@ -301,6 +306,9 @@ public:
     // for "no saved lists".
     ReadResult<DbRows> read_saved_lists();
     std::optional<QString> get_list_data(std::int64_t list_id);
+    // The same read, checked: nothing when no list has that id or its data are null, a failure
+    // with the database's error text, so it is never taken for an empty list.
+    ReadResult<std::optional<QString>> read_list_data(std::int64_t list_id);
     // The saved-list load: deletes every participant with the check-ins and sync rows of their
     // cards and inserts the entries (maps with users column names; see parse_saved_list), all
     // in one transaction: on any error nothing changes and the result holds the error. An

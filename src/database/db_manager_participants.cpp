@@ -354,10 +354,14 @@ std::optional<DbRow> DatabaseManager::check_existing_checkin(const QString& card
 // --- synchronisation records -----------------------------------------------------------------
 
 DbRows DatabaseManager::get_checkin_sync_records(const QString& card_uid) {
+    return read_checkin_sync_records(card_uid).value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_checkin_sync_records(const QString& card_uid) {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT device_id, time_in_seconds, unix_time FROM checkins "
-                            "WHERE card_uid = ? AND unix_time > 0 ORDER BY time_in_seconds, id",
-                            {card_uid});
+    return fetch_all_checked("SELECT device_id, time_in_seconds, unix_time FROM checkins "
+                             "WHERE card_uid = ? AND unix_time > 0 ORDER BY time_in_seconds, id",
+                             {card_uid});
 }
 
 WriteResult DatabaseManager::add_sync_record(const SyncHistory& record) {

@@ -38,11 +38,16 @@ std::optional<WriteResult> group_write_outcome(const WriteResult& result, bool g
 // --- control times ---------------------------------------------------------------------------
 
 std::optional<DbRow> DatabaseManager::get_control_time(int age_group, const QString& gender) {
+    return read_control_time(age_group, gender).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::read_control_time(int age_group,
+                                                                    const QString& gender) {
     std::lock_guard lock(mutex_);
-    return lookup_row("SELECT control_time, description FROM control_times "
-                      "WHERE age_group = ? AND gender = ?",
-                      {age_group, gender},
-                      QStringLiteral("Грешка при получаване на контролно време: "));
+    return lookup_row_checked("SELECT control_time, description FROM control_times "
+                              "WHERE age_group = ? AND gender = ?",
+                              {age_group, gender},
+                              QStringLiteral("Грешка при получаване на контролно време: "));
 }
 
 WriteResult DatabaseManager::update_control_time(std::int64_t control_id, std::int64_t new_time) {
@@ -319,13 +324,22 @@ ReadResult<DbRows> DatabaseManager::read_saved_lists() {
 }
 
 std::optional<QString> DatabaseManager::get_list_data(std::int64_t list_id) {
+    return read_list_data(list_id).value;
+}
+
+ReadResult<std::optional<QString>> DatabaseManager::read_list_data(std::int64_t list_id) {
     std::lock_guard lock(mutex_);
-    const auto row = lookup_row("SELECT list_data FROM saved_lists WHERE id = ?", {list_id},
-                                QStringLiteral("Грешка при получаване на данни от списък: "));
-    if (!row || (*row)[0].is_null()) {
-        return std::nullopt;
+    const auto read =
+        lookup_row_checked("SELECT list_data FROM saved_lists WHERE id = ?", {list_id},
+                           QStringLiteral("Грешка при получаване на данни от списък: "));
+    if (!read) {
+        return ReadResult<std::optional<QString>>::failure(read.error);
     }
-    return (*row)[0].to_text();
+    const std::optional<DbRow>& row = read.value;
+    if (!row || (*row)[0].is_null()) {
+        return ReadResult<std::optional<QString>>::success(std::nullopt);
+    }
+    return ReadResult<std::optional<QString>>::success((*row)[0].to_text());
 }
 
 } // namespace tarvik

@@ -425,6 +425,11 @@ TEST_F(ClassificationScreenTest, SyncHistoryIsReadOnceAndKeptUntilDropped) {
     ASSERT_TRUE(app->db.add_checkin(later).ok);
     EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 2u);
     app->drop_sync_cache_entry("A1000002");
+    // A read that fails is said and never kept as a card without records.
+    {
+        BrokenStore broken(app->db, StoreFault::held());
+        EXPECT_THROW(tab->load_card_sync_history("A1000002"), std::runtime_error);
+    }
     EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 3u);
     EXPECT_EQ(tab->convert_unix_to_local(0), "N/A");
 }

@@ -456,6 +456,82 @@ TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRu
     }
 }
 
+// The settlement list that cannot be read is never "Друг" alone: a screen built then lists
+// nothing and says why, and a list shown stays when it cannot be read again.
+TEST_F(RegistrationTest, ASettlementListThatCannotBeReadIsSaidAndNeverOtherAlone) {
+    const auto items = [](QComboBox* box) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i) {
+            shown << box->itemText(i);
+        }
+        return shown;
+    };
+    const QStringList shown = items(combo("Селище:"));
+    ASSERT_EQ(shown.size(), 30);
+    ASSERT_EQ(shown.last(), "Друг");
+    for (const StoreFault& fault :
+         {StoreFault::dropped("settlements"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        // A read that works ends the run of failures of the case before.
+        tab->refresh_settlements();
+        BrokenStore broken(app.db, fault);
+        const QString box = "error: Грешка / Грешка при обновяване на селищата: " +
+                            StoreFault::read_error(app.db, "settlements");
+        prompts().clear();
+        tab->refresh_settlements();
+        tab->refresh_settlements();
+        EXPECT_EQ(take_boxes(), QStringList{box});
+        EXPECT_EQ(items(combo("Селище:")), shown);
+
+        const std::unique_ptr<RegistrationTab> built(new RegistrationTab(app.notebook, app));
+        QComboBox* fresh = named<QComboBox>(built.get(), "Селище:");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->count(), 0);
+        EXPECT_EQ(take_boxes().filter("селищата"), QStringList{box});
+    }
+}
+
+// Editing a participant or capturing their card while the settlements cannot be read shows
+// their settlement in the list shown, never as a custom name under "Друг"; a name typed under
+// "Друг" is not taken for a new one (the participant is still saved).
+TEST_F(RegistrationTest, AFormFilledWhileTheSettlementsCannotBeReadKeepsTheListShown) {
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    tab->refresh_users();
+    const int listed = combo("Селище:")->count();
+    drop_table_behind_the_store(app.db, "settlements");
+    const QString error = "no such table: settlements";
+
+    select_user_row(0);
+    click("✏️ Редактирай избран");
+    EXPECT_EQ(take_boxes(),
+              (QStringList{"error: Грешка / Грешка при обновяване на селищата: " + error,
+                           "information: Информация / Режим на редактиране на потребител: Иван "
+                           "Петров"}));
+    EXPECT_EQ(combo("Селище:")->count(), listed);
+    EXPECT_EQ(chosen("Селище:"), "Троян");
+    EXPECT_TRUE(tab->custom_settlement_frame->isHidden());
+    EXPECT_EQ(tab->custom_settlement_entry->text(), "");
+
+    click("❌ Откажи");
+    tab->auto_fill_card_uid("AB12CD34");
+    calls().run_all();
+    EXPECT_EQ(chosen("Селище:"), "Троян");
+    EXPECT_TRUE(tab->custom_settlement_frame->isHidden());
+
+    click("🆕 Нов");
+    Form form = complete_form("0000FFFF");
+    form.settlement = "Друг";
+    form.custom = "Нова Махала";
+    fill(form);
+    take_boxes();
+    console.clear();
+    click("💾 Запази");
+    EXPECT_EQ(take_boxes(),
+              QStringList{"information: Успех / Потребителят Иван Петров е регистриран успешно!"});
+    EXPECT_TRUE(console.contains("Грешка при добавяне на селище: " + error));
+    EXPECT_EQ(app.db.get_user_by_card("0000FFFF").value()["settlement"].to_text(), "Нова Махала");
+}
+
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {
     Form form = complete_form("AB12CD34");
     form.start_number = "0";

@@ -770,8 +770,9 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
 }
 
-// A read that fails is not an unregistered card nor a card without check-ins: the card text
-// says what went wrong in place of what the read would have shown, and the lines before stay.
+// A read that fails is not an unregistered card, a card without check-ins nor an age group
+// without a control time: the card text says what went wrong in place of what the read would
+// have shown, and the lines before stay.
 TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) {
     User user(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"));
     user.family = QStringLiteral("Иванова");
@@ -788,6 +789,9 @@ TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) 
     } cases[] = {
         {"checkins", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, Селище: "
                      "Габрово\nСтартов №: \nВъзрастова група: Група 13\n\n"},
+        // Never "Група 13" for an age group whose control time cannot be read.
+        {"control_times", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, "
+                          "Селище: Габрово\nСтартов №: \n"},
         {"users", ""},
     };
     for (const auto& c : cases) {

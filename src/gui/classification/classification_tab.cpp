@@ -325,7 +325,9 @@ void ClassificationTab::update_route_display() {
 
 RouteChoice ClassificationTab::get_route_and_devices_for_participant(int age_group,
                                                                      const QString& gender) const {
-    return run_.get_route_and_devices_for_participant(age_group, gender, app.route_option);
+    // The time-detail window and its reports stop at a failed read rather than print a route.
+    return run_.read_route_and_devices_for_participant(age_group, gender, app.route_option)
+        .value_or_throw();
 }
 
 // ---- the run --------------------------------------------------------------------------------
@@ -447,7 +449,8 @@ const CardSyncEntry& ClassificationTab::load_card_sync_history(const QString& ca
         return found->second;
     }
     CardSyncEntry entry;
-    entry.sync_records = app.db.get_checkin_sync_records(card_uid);
+    // A failed read is never kept as a card without device clocks.
+    entry.sync_records = app.db.read_checkin_sync_records(card_uid).value_or_throw();
     entry.last_update = static_cast<double>(app.clock().now().toMSecsSinceEpoch()) / 1000.0;
     return app.card_sync_cache[card_uid] = std::move(entry);
 }

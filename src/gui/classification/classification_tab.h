@@ -49,8 +49,10 @@ public:
     void refresh_classification_tab();
     void view_classification();
     void process_card_for_classification(const QString& card_uid) override;
+    // Throws the store's error text when the card's records cannot be read (nothing is kept).
     const CardSyncEntry& load_card_sync_history(const QString& card_uid);
     QString convert_unix_to_local(std::optional<qint64> unix_timestamp) const;
+    // Throws the store's error text when the routes cannot be read.
     RouteChoice get_route_and_devices_for_participant(int age_group, const QString& gender) const;
 
     void export_classification_txt();

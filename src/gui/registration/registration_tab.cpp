@@ -86,6 +86,7 @@ RegistrationTab::RegistrationTab(QWidget* parent, AppInterface& app_)
     : RegistrationPage(parent), app(app_) {
     setObjectName(QStringLiteral("registration_tab"));
     create_interface();
+    refresh_settlements();
     refresh_users();
     // Until the COM port screen connects, the reader's messages reach its log through here.
     app.rfid_reader.set_error_callback([this](const QString& message) { on_rfid_error(message); });
@@ -146,7 +147,8 @@ QWidget* RegistrationTab::create_form_group() {
     add_line(kFamily, 3, 0);
     add_combo(kGender, 0, {QStringLiteral("Мъж"), QStringLiteral("Жена")});
     add_combo(kAgeGroup, 1, get_age_groups());
-    QComboBox* settlement = add_combo(kSettlement, 2, get_settlements());
+    // Filled by refresh_settlements, which says a failed read.
+    QComboBox* settlement = add_combo(kSettlement, 2, {});
     connect(settlement, &QComboBox::activated, this,
             [this](int index) { guarded([this, index] { on_settlement_selection(index); })(); });
     add_line(kStartNumber, 3, 3);
@@ -239,20 +241,44 @@ QStringList RegistrationTab::get_age_groups() const {
 }
 
 QStringList RegistrationTab::get_settlements() {
+    const ReadResult<QStringList> read = read_settlements();
+    return read ? read.value : QStringList{kOtherSettlement};
+}
+
+ReadResult<QStringList> RegistrationTab::read_settlements() {
+    const ReadResult<DbRows> stored = app.db.read_all_settlements();
+    if (!stored) {
+        return ReadResult<QStringList>::failure(stored.error);
+    }
     QStringList names;
-    for (const DbRow& row : app.db.get_all_settlements()) {
+    for (const DbRow& row : stored.value) {
         names.append(row[QStringLiteral("settlement_name")].to_text());
     }
     names.append(kOtherSettlement);
-    return names;
+    return ReadResult<QStringList>::success(std::move(names));
+}
+
+bool RegistrationTab::reload_settlements() {
+    const ReadResult<QStringList> read = read_settlements();
+    if (!read) {
+        settlements_failures_.failed(
+            app.prompts, app.root,
+            QStringLiteral("Грешка при обновяване на селищата: %1").arg(read.error));
+        return false;
+    }
+    settlements_failures_.succeeded();
+    QComboBox* combo = combo_entry(kSettlement);
+    combo->clear();
+    combo->addItems(read.value);
+    return true;
 }
 
 void RegistrationTab::refresh_settlements() {
     QComboBox* combo = combo_entry(kSettlement);
     const QString current = combo->currentText();
-    combo->clear();
-    combo->addItems(get_settlements());
-    select_text(combo, current);
+    if (reload_settlements()) {
+        select_text(combo, current);
+    }
 }
 
 void RegistrationTab::select_text(QComboBox* combo, const QString& text) {
@@ -331,11 +357,14 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
         line_entry(kSurname)->setText(text_of("surname"));
         select_text(combo_entry(kGender), text_of("gender"));
 
-        // The settlement is looked for in a fresh list, which the drop-down then shows.
+        // The settlement is looked for in a fresh list, which the drop-down then shows; when it
+        // cannot be read, in the list shown (never in "Друг" alone).
         QComboBox* settlement_combo = combo_entry(kSettlement);
-        const QStringList settlements = get_settlements();
-        settlement_combo->clear();
-        settlement_combo->addItems(settlements);
+        reload_settlements();
+        QStringList settlements;
+        for (int i = 0; i < settlement_combo->count(); ++i) {
+            settlements.append(settlement_combo->itemText(i));
+        }
         const QString settlement = text_of("settlement");
         custom_settlement_entry->clear();
         if (settlement.isEmpty()) {
@@ -367,8 +396,16 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 
 void RegistrationTab::add_typed_settlement(const QString& name) {
     try {
-        // A name already stored is used as it is: adding it again would only be refused.
-        const DbRows stored = app.db.get_all_settlements();
+        // A name already stored is used as it is: adding it again would only be refused. A list
+        // that cannot be read is not taken for one without the name.
+        const ReadResult<DbRows> read = app.db.read_all_settlements();
+        if (!read) {
+            settlements_failures_.failed(
+                app.prompts, app.root,
+                QStringLiteral("Грешка при добавяне на селище: %1").arg(read.error));
+            return;
+        }
+        const DbRows& stored = read.value;
         const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
             return row[QStringLiteral("settlement_name")].to_text() == name;
         });
@@ -846,7 +883,12 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
 }
 
 std::variant<DbRows, QString> RegistrationTab::saved_list_entries(std::int64_t list_id) {
-    const std::optional<QString> text = app.db.get_list_data(list_id);
+    // A failed read is no empty list.
+    const ReadResult<std::optional<QString>> read = app.db.read_list_data(list_id);
+    if (!read) {
+        return read.error;
+    }
+    const std::optional<QString>& text = read.value;
     if (!text || text->isEmpty()) {
         return QStringLiteral("списъкът е празен");
     }

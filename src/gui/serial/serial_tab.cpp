@@ -403,7 +403,12 @@ bool SerialTab::write_card_text(const QString& card_uid) {
               .arg(gender, (*user)[QStringLiteral("settlement")].to_text()));
     write(QStringLiteral("Стартов №: %1")
               .arg(start_number.is_null() ? QString() : start_number.to_text()));
-    const std::optional<DbRow> control = app.db.get_control_time(age_group, gender);
+    const ReadResult<std::optional<DbRow>> read_control =
+        app.db.read_control_time(age_group, gender);
+    if (!read_control) {
+        return write_failure(read_control.error);
+    }
+    const std::optional<DbRow>& control = read_control.value;
     write(QStringLiteral("Възрастова група: %1")
               .arg(control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group)));
     write(QString());

@@ -216,10 +216,19 @@ void StartTab::refresh_groups_table(bool box_allowed) {
             box_allowed);
         return;
     }
+    std::vector<StartTableRow> rows;
+    try {
+        AgeGenderLabels labels(app.db);
+        rows = StartGroupTableModel::rows_of(StoredStartGroup::from_list(read.value), labels);
+    } catch (const std::exception& error) {
+        refresh_failures_.failed(
+            app.prompts, box_parent(),
+            QStringLiteral("Грешка при обновяване на стартовите групи: %1").arg(error_text(error)),
+            box_allowed);
+        return;
+    }
     refresh_failures_.succeeded();
-    std::vector<StoredStartGroup> groups = StoredStartGroup::from_list(read.value);
-    AgeGenderLabels labels(app.db);
-    start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));
+    start_model->set_rows(std::move(rows));
 }
 
 std::optional<StartTab::SelectedGroup>
@@ -439,7 +448,6 @@ void StartTab::view_start_groups() {
     if (!group) {
         return;
     }
-    AgeGenderLabels labels(app.db);
     // As the start lists show it: an unreadable group's count is not known, never 0.
     const QString count =
         group->readable ? QString::number(group->participants.size()) : QStringLiteral("?");
@@ -449,13 +457,20 @@ void StartTab::view_start_groups() {
     if (!group->readable) {
         lines.append(unreadable_participants_notice());
     }
-    int position = 1;
-    for (const StartGroupParticipant& entry : group->participants) {
-        lines.append(
-            QStringLiteral("%1. %2 %3 - %4, %5 (№%6)")
-                .arg(position++)
-                .arg(entry.name, entry.family, labels.label(entry), entry.settlement,
-                     entry.start_number ? QString::number(*entry.start_number) : QString()));
+    try {
+        AgeGenderLabels labels(app.db);
+        int position = 1;
+        for (const StartGroupParticipant& entry : group->participants) {
+            lines.append(
+                QStringLiteral("%1. %2 %3 - %4, %5 (№%6)")
+                    .arg(position++)
+                    .arg(entry.name, entry.family, labels.label(entry), entry.settlement,
+                         entry.start_number ? QString::number(*entry.start_number) : QString()));
+        }
+    } catch (const std::exception& error) {
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при преглед: %1").arg(error_text(error)));
+        return;
     }
     auto* window = new QWidget(app.root, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -491,8 +506,13 @@ void StartTab::edit_start_group() {
             new GroupEditWindow(app.root, group->id, group->group_name, group->start_time,
                                 group->control_start_time, group->participants, group->readable);
         fit_window_to_screen(window, {900, 700});
-        AgeGenderLabels labels(app.db);
-        window->refresh_participants_tree(labels);
+        try {
+            AgeGenderLabels labels(app.db);
+            window->refresh_participants_tree(labels);
+        } catch (const std::exception&) {
+            window->deleteLater();
+            throw;
+        }
         const QPointer<GroupEditWindow> guard(window);
         connect(window->save_button, &QPushButton::clicked, window, guarded([this, guard] {
                     if (guard) {
@@ -560,8 +580,18 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     } else {
         window->working = std::move(outcome.stored);
     }
-    AgeGenderLabels labels(app.db);
-    window->refresh_participants_tree(labels);
+    try {
+        AgeGenderLabels labels(app.db);
+        window->refresh_participants_tree(labels);
+    } catch (const std::exception& error) {
+        // The removal is stored, but the window's lines no longer match its list: a line picked
+        // from them could name another participant, so the window closes.
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при редактиране: %1").arg(error_text(error)));
+        window->close();
+        refresh_groups_table(false);
+        return;
+    }
     if (outcome.group_gone) {
         app.prompts.warning(window, kWarningTitle, QStringLiteral("Групата вече не съществува."));
         return;
