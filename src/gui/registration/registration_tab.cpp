@@ -478,13 +478,19 @@ void RegistrationTab::refresh_users() {
     users_model->set_rows(std::move(rows));
 }
 
-void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid) {
+void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid,
+                                           std::optional<std::chrono::milliseconds> busy_wait) {
     const QString uid = card_uid ? *card_uid : line_entry(kUid)->text().trimmed();
     std::vector<RegCheckinRow> rows;
     if (!uid.isEmpty()) {
         try {
+            ReadResult<DbRows> checkins;
+            {
+                const BusyWaitLimit limit = app.db.limit_busy_wait(busy_wait);
+                checkins = app.db.read_checkins_by_card(uid);
+            }
             // A failed read is no card without check-ins.
-            for (const DbRow& checkin : app.db.read_checkins_by_card(uid).value_or_throw()) {
+            for (const DbRow& checkin : std::move(checkins).value_or_throw()) {
                 rows.push_back(RegCheckinRow::of_checkin(checkin));
             }
         } catch (const std::exception& error) {
@@ -639,7 +645,7 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             return;
         }
         // A failed lookup is not an unregistered card: the form is not prepared as for one.
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found = read_arriving_card(card_uid);
         if (!found) {
             const QString text =
                 QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
@@ -658,8 +664,10 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             _clear_registration_fields(true);
             log_to_serial_tab(QStringLiteral("🆕 Нова карта за регистрация: %1").arg(card_uid));
         }
-        app.deferred.call_later(this, 800,
-                                guarded([this, card_uid] { refresh_reg_checkins(card_uid); }));
+        app.deferred.call_later(this, 800, guarded([this, card_uid] {
+                                    refresh_reg_checkins(card_uid,
+                                                         AppInterface::kCardLookupBusyTimeout);
+                                }));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при попълване на UID: %1").arg(error_text(error)));
         log_to_serial_tab(
@@ -690,6 +698,12 @@ void RegistrationTab::read_card_for_registration() {
         report_failure(app.prompts, app.root,
                        QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
     }
+}
+
+ReadResult<std::optional<DbRow>> RegistrationTab::read_arriving_card(const QString& card_uid) {
+    // A card arrives while the operator works: a held store must not freeze the window for it.
+    const BusyWaitLimit limit = app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
+    return app.db.read_user_by_card(card_uid);
 }
 
 void RegistrationTab::_check_and_fill_card_uid(const QString& card_uid) {
