@@ -4,6 +4,8 @@
 #include "support/wait.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace tarvik::test {
@@ -454,6 +456,43 @@ TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRu
         EXPECT_EQ(lines(tab->checkins_model), checkins);
         EXPECT_EQ(prompts().summary(), QStringList());
     }
+}
+
+// A captured card arrives while the operator works: with another program holding the database,
+// its look-up and the read of its check-ins each wait no longer than a retry of the check-in
+// recorder, and the look-up's failure is said.
+TEST_F(RegistrationTest, ACardCapturedUnderAHeldDatabaseWaitsOnlyAsLongAsARetry) {
+    constexpr auto held_wait = 500ms;
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    const auto time_of = [](const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::steady_clock::now() - start;
+    };
+    tab->auto_fill_card_uid("AB12CD34");
+    std::chrono::steady_clock::duration look_up{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        look_up = time_of([&] { calls().advance(500); });
+    }
+    EXPECT_LT(look_up, held_wait / 2);
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_TRUE(prompts().calls()[0].text.startsWith("Грешка при търсене на потребител: "));
+
+    // Found, then held before the read of its check-ins 800 ms later.
+    prompts().clear();
+    tab->auto_fill_card_uid("AB12CD34");
+    calls().advance(500);
+    ASSERT_EQ(field("Име:"), "Иван");
+    std::chrono::steady_clock::duration checkins{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        checkins = time_of([&] { calls().advance(800); });
+    }
+    EXPECT_LT(checkins, held_wait / 2);
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_TRUE(
+        prompts().calls()[0].text.startsWith("Грешка при обновяване на чеквания в регистрация: "));
 }
 
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {
