@@ -495,6 +495,29 @@ TEST_F(RegistrationTest, ACardCapturedUnderAHeldDatabaseWaitsOnlyAsLongAsARetry)
         prompts().calls()[0].text.startsWith("Грешка при обновяване на чеквания в регистрация: "));
 }
 
+// A save whose typed settlement the store refuses stops there and says it: it neither waits on
+// the store again for the participant nor stores one.
+TEST_F(RegistrationTest, ASaveWithATypedSettlementStopsAtAHeldDatabase) {
+    constexpr auto held_wait = 500ms;
+    Form form = complete_form("AB12CD34");
+    form.settlement = "Друг";
+    form.custom = "Нова Махала";
+    fill(form);
+    QString error;
+    std::chrono::steady_clock::duration took{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        error = StoreFault::read_error(app.db, "settlements");
+        const auto start = std::chrono::steady_clock::now();
+        click("💾 Запази");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait * 3 / 2);
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при запазване: " + error});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 0);
+    EXPECT_EQ(field("Card UID:"), "AB12CD34");
+}
+
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {
     Form form = complete_form("AB12CD34");
     form.start_number = "0";

@@ -14,6 +14,12 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
+    // What `read` gives, read under the wait cursor.
+    template <typename Read> static auto during(Read&& read) {
+        const WaitCursor waiting;
+        return read();
+    }
+
     // Whether a wait cursor is up; safe from any thread, so a test can look while the window's
     // thread waits on the store (and then read the application's cursor itself).
     static bool shown() { return shown_.load(std::memory_order_acquire) > 0; }

@@ -12,6 +12,7 @@
 #include "gui/common/scrolling_page.h"
 #include "gui/common/serial_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/registration/reg_checkins_model.h"
 #include "gui/registration/users_table_model.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <variant>
 
 namespace tarvik {
@@ -366,23 +368,22 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 }
 
 void RegistrationTab::add_typed_settlement(const QString& name) {
-    try {
-        // A name already stored is used as it is: adding it again would only be refused.
-        const DbRows stored = app.db.get_all_settlements();
-        const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
-            return row[QStringLiteral("settlement_name")].to_text() == name;
-        });
-        if (!known) {
-            const WriteResult added = app.db.add_settlement(name);
-            if (!added.ok) {
-                Console::print(
-                    QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
-            }
+    // A store that refuses the read or the write stops the save here, said in its box: going on
+    // would only wait on the store again for the participant.
+    const WaitCursor waiting;
+    const DbRows stored = app.db.read_all_settlements().value_or_throw();
+    // A name already stored is used as it is: adding it again would only be refused.
+    const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
+        return row[QStringLiteral("settlement_name")].to_text() == name;
+    });
+    if (!known) {
+        const WriteResult added = app.db.add_settlement(name);
+        if (!added.ok) {
+            Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
+            throw std::runtime_error(added.error.toStdString());
         }
-        refresh_settlements();
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(error_text(error)));
     }
+    refresh_settlements();
 }
 
 void RegistrationTab::save_user() {
@@ -423,7 +424,8 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
                                 QStringLiteral("Потребителят %1 е актуализиран успешно!").arg(who));
     } else {
         // A failed lookup is no free card: nothing is inserted for it.
-        const ReadResult<std::optional<DbRow>> holder = app.db.read_user_by_card(values.card_uid);
+        const ReadResult<std::optional<DbRow>> holder =
+            WaitCursor::during([&] { return app.db.read_user_by_card(values.card_uid); });
         if (!holder) {
             refuse_write(holder.error);
             return;
@@ -458,6 +460,7 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
 void RegistrationTab::refresh_users() {
     std::vector<UserTableRow> rows;
     try {
+        const WaitCursor waiting;
         // A failed read is neither an empty field nor an age without its label: the lines shown
         // stay.
         const AgeLabels ages(app.db.read_all_control_times().value_or_throw());
@@ -486,6 +489,7 @@ void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid,
         try {
             ReadResult<DbRows> checkins;
             {
+                const WaitCursor waiting;
                 const BusyWaitLimit limit = app.db.limit_busy_wait(busy_wait);
                 checkins = app.db.read_checkins_by_card(uid);
             }
@@ -542,7 +546,8 @@ void RegistrationTab::edit_user(int row) {
         // The card as the line shows it.
         const QString card_uid =
             users_model->index(row, UsersTableModel::CardUid).data().toString();
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found =
+            WaitCursor::during([&] { return app.db.read_user_by_card(card_uid); });
         if (!found) {
             report_failure(app.prompts, app.root,
                            QStringLiteral("Грешка при редактиране: %1").arg(found.error));
