@@ -8,6 +8,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/start/group_edit_window.h"
 #include "gui/start/participant_picker.h"
@@ -207,7 +208,8 @@ void StartTab::refresh_start_groups() {
 }
 
 void StartTab::refresh_groups_table(bool box_allowed) {
-    const ReadResult<DbRows> read = app.db.read_all_start_groups();
+    const ReadResult<DbRows> read =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!read) {
         // The lines shown stay: an unreadable store is no store without groups.
         refresh_failures_.failed(
@@ -242,7 +244,8 @@ StartTab::selected_group(const QString& nothing_selected_text) {
 
 ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id) {
     using Read = ReadResult<std::optional<StoredStartGroup>>;
-    const ReadResult<std::optional<DbRow>> row = app.db.read_start_group(id);
+    const ReadResult<std::optional<DbRow>> row =
+        WaitCursor::during([this, id] { return app.db.read_start_group(id); });
     if (!row) {
         return Read::failure(row.error);
     }
@@ -257,13 +260,15 @@ ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id
 }
 
 std::vector<StoredStartGroup> StartTab::read_all_groups() {
-    return StoredStartGroup::from_list(app.db.read_all_start_groups().value_or_throw());
+    return StoredStartGroup::from_list(
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); }).value_or_throw());
 }
 
 // --- the form --------------------------------------------------------------------------------
 
 ReadResult<QString> StartTab::get_next_roman_number() {
-    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    const ReadResult<DbRows> groups =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!groups) {
         return ReadResult<QString>::failure(groups.error);
     }
