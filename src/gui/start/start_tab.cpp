@@ -318,9 +318,15 @@ void StartTab::save_start_group() {
 }
 
 void StartTab::auto_grouping() {
+    // The groups stored before a failure are shown; a failure that stored nothing (a refused
+    // read) ends the action there instead of waiting on the store once more.
+    bool stored_any = false;
     try {
-        const AutoGroupingResult result = run_auto_grouping(
-            app.db, control_start_time_entry->text(), start_time_var->currentText().toInt());
+        const AutoGroupingResult result = WaitCursor::during([this] {
+            return run_auto_grouping(app.db, control_start_time_entry->text(),
+                                     start_time_var->currentText().toInt());
+        });
+        stored_any = result.groups_stored > 0;
         if (result.no_participants) {
             app.prompts.information(box_parent(), kInformationTitle,
                                     QStringLiteral("Няма регистрирани участници!"));
@@ -337,7 +343,9 @@ void StartTab::auto_grouping() {
         const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
-        refresh_groups_table(false);
+        if (stored_any) {
+            refresh_groups_table(false);
+        }
     }
 }
 
