@@ -135,6 +135,10 @@ void DatabaseManager::set_busy_timeout(std::chrono::milliseconds timeout) {
     }
 }
 
+BusyWaitLimit DatabaseManager::limit_busy_wait(std::optional<std::chrono::milliseconds> timeout) {
+    return BusyWaitLimit(mutex_, conn_, timeout, busy_timeout_);
+}
+
 void DatabaseManager::close() {
     std::lock_guard lock(mutex_);
     // Statements first: an unfinalised statement would keep the file open.

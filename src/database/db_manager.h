@@ -3,6 +3,7 @@
 #include "base/card_info.h"
 #include "base/clock.h"
 #include "config.h"
+#include "database/busy_wait_limit.h"
 #include "database/database_error.h"
 #include "database/db_row.h"
 #include "database/free_space.h"
@@ -86,6 +87,12 @@ public:
     // How long an operation waits for a database that another program holds, on this
     // connection and every later one; tests shorten it.
     void set_busy_timeout(std::chrono::milliseconds timeout);
+    // Holds the store for this thread's next operations, each waiting at most `timeout` for
+    // another program's lock, until the returned limit goes: the look-ups of a card's arrival
+    // must not hold the window the whole busy time-out. The reading thread's check-ins wait
+    // meanwhile, so keep boxes and other waits outside it. Without a timeout the operations wait
+    // as usual.
+    [[nodiscard]] BusyWaitLimit limit_busy_wait(std::optional<std::chrono::milliseconds> timeout);
     // Closes the connection when one is open; operations then fail as stated until reconnect.
     void close();
     // close() then connect(); creates no tables and seeds nothing. Throws like connect().
@@ -238,6 +245,11 @@ public:
     // ("Маршрут {option}", the full course).
     std::pair<QString, QString> get_route_info_with_devices(int route_option, const QString& gender,
                                                             int age_group);
+    // The row (route_name, required_devices) the two above show, checked: nothing when neither
+    // route is stored, a failure with the database's error text, so a screen never shows their
+    // last resort as if it were read.
+    ReadResult<std::optional<DbRow>> read_route_with_fallback(int route_option,
+                                                              const QString& gender, int age_group);
     // Updates the row of the key (keeping its id) or inserts one.
     WriteResult save_route_setting(int route_option, const QString& gender, int age_group,
                                    const QString& route_name, const QString& required_devices,

@@ -130,6 +130,19 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
     return {fallback_route_name(route_option), Config::FULL_COURSE};
 }
 
+ReadResult<std::optional<DbRow>>
+DatabaseManager::read_route_with_fallback(int route_option, const QString& gender, int age_group) {
+    std::lock_guard lock(mutex_);
+    try {
+        return ReadResult<std::optional<DbRow>>::success(
+            find_route(route_option, gender, age_group));
+    } catch (const std::exception& error) {
+        const QString text = store_error_text(error);
+        Console::print(QStringLiteral("Грешка при получаване на маршрут: %1").arg(text));
+        return ReadResult<std::optional<DbRow>>::failure(text);
+    }
+}
+
 WriteResult DatabaseManager::save_route_setting(int route_option, const QString& gender,
                                                 int age_group, const QString& route_name,
                                                 const QString& required_devices,

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -806,6 +807,24 @@ TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) 
         EXPECT_TRUE(console.contains(error));
         EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
     }
+}
+
+// A card arrives while the operator works: with another program holding the database, its
+// information waits no longer than a retry of the check-in recorder and says why it is missing.
+TEST_F(SerialTabTest, ACardShownUnderAHeldDatabaseWaitsOnlyAsLongAsARetry) {
+    constexpr auto held_wait = 500ms;
+    ASSERT_TRUE(db.add_user(User(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"))).ok);
+    std::chrono::steady_clock::duration took{};
+    {
+        test::StoreHeldElsewhere held(db, held_wait);
+        const auto start = std::chrono::steady_clock::now();
+        tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait / 2);
+    EXPECT_TRUE(tab->card_info_text->toPlainText().contains(
+        QStringLiteral("Грешка при показване на информация: ")));
+    EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <SQLiteCpp/Database.h>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -325,6 +326,27 @@ TEST_F(StartTabTest, AutomaticGroupingAfterAFailedReadStoresNothing) {
     EXPECT_EQ(prompts().summary(),
               QStringList({"error: Грешка / Грешка при автоматично групиране: no such table: "
                            "users"}));
+    EXPECT_EQ(stored_group_count(), 0);
+}
+
+// With another program holding the database, the grouping stops at its first refused read and
+// says it, without waiting on the store again to show a table it did not change.
+TEST_F(StartTabTest, AutomaticGroupingStopsAtAHeldDatabase) {
+    constexpr auto held_wait = std::chrono::milliseconds(500);
+    register_four();
+    tab->refresh_start_groups();
+    QString error;
+    std::chrono::steady_clock::duration took{};
+    {
+        test::StoreHeldElsewhere held(app.db, held_wait);
+        error = test::StoreFault::read_error(app.db, "users");
+        const auto start = std::chrono::steady_clock::now();
+        click("👥 Автоматично групиране");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait * 3 / 2);
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"error: Грешка / Грешка при автоматично групиране: " + error});
     EXPECT_EQ(stored_group_count(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "gui/common/scrolling_page.h"
 #include "gui/common/serial_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/registration/reg_checkins_model.h"
 #include "gui/registration/users_table_model.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <variant>
 
 namespace tarvik {
@@ -395,31 +397,22 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 }
 
 void RegistrationTab::add_typed_settlement(const QString& name) {
-    try {
-        // A name already stored is used as it is: adding it again would only be refused. A list
-        // that cannot be read is not taken for one without the name.
-        const ReadResult<DbRows> read = app.db.read_all_settlements();
-        if (!read) {
-            settlements_failures_.failed(
-                app.prompts, app.root,
-                QStringLiteral("Грешка при добавяне на селище: %1").arg(read.error));
-            return;
+    // A store that refuses the read or the write stops the save here, said in its box: going on
+    // would only wait on the store again for the participant.
+    const WaitCursor waiting;
+    const DbRows stored = app.db.read_all_settlements().value_or_throw();
+    // A name already stored is used as it is: adding it again would only be refused.
+    const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
+        return row[QStringLiteral("settlement_name")].to_text() == name;
+    });
+    if (!known) {
+        const WriteResult added = app.db.add_settlement(name);
+        if (!added.ok) {
+            Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
+            throw std::runtime_error(added.error.toStdString());
         }
-        const DbRows& stored = read.value;
-        const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
-            return row[QStringLiteral("settlement_name")].to_text() == name;
-        });
-        if (!known) {
-            const WriteResult added = app.db.add_settlement(name);
-            if (!added.ok) {
-                Console::print(
-                    QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
-            }
-        }
-        refresh_settlements();
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(error_text(error)));
     }
+    refresh_settlements();
 }
 
 void RegistrationTab::save_user() {
@@ -460,7 +453,8 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
                                 QStringLiteral("Потребителят %1 е актуализиран успешно!").arg(who));
     } else {
         // A failed lookup is no free card: nothing is inserted for it.
-        const ReadResult<std::optional<DbRow>> holder = app.db.read_user_by_card(values.card_uid);
+        const ReadResult<std::optional<DbRow>> holder =
+            WaitCursor::during([&] { return app.db.read_user_by_card(values.card_uid); });
         if (!holder) {
             refuse_write(holder.error);
             return;
@@ -495,6 +489,7 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
 void RegistrationTab::refresh_users() {
     std::vector<UserTableRow> rows;
     try {
+        const WaitCursor waiting;
         // A failed read is neither an empty field nor an age without its label: the lines shown
         // stay.
         const AgeLabels ages(app.db.read_all_control_times().value_or_throw());
@@ -515,13 +510,20 @@ void RegistrationTab::refresh_users() {
     users_model->set_rows(std::move(rows));
 }
 
-void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid) {
+void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid,
+                                           std::optional<std::chrono::milliseconds> busy_wait) {
     const QString uid = card_uid ? *card_uid : line_entry(kUid)->text().trimmed();
     std::vector<RegCheckinRow> rows;
     if (!uid.isEmpty()) {
         try {
+            ReadResult<DbRows> checkins;
+            {
+                const WaitCursor waiting;
+                const BusyWaitLimit limit = app.db.limit_busy_wait(busy_wait);
+                checkins = app.db.read_checkins_by_card(uid);
+            }
             // A failed read is no card without check-ins.
-            for (const DbRow& checkin : app.db.read_checkins_by_card(uid).value_or_throw()) {
+            for (const DbRow& checkin : std::move(checkins).value_or_throw()) {
                 rows.push_back(RegCheckinRow::of_checkin(checkin));
             }
         } catch (const std::exception& error) {
@@ -573,7 +575,8 @@ void RegistrationTab::edit_user(int row) {
         // The card as the line shows it.
         const QString card_uid =
             users_model->index(row, UsersTableModel::CardUid).data().toString();
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found =
+            WaitCursor::during([&] { return app.db.read_user_by_card(card_uid); });
         if (!found) {
             report_failure(app.prompts, app.root,
                            QStringLiteral("Грешка при редактиране: %1").arg(found.error));
@@ -676,7 +679,7 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             return;
         }
         // A failed lookup is not an unregistered card: the form is not prepared as for one.
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found = read_arriving_card(card_uid);
         if (!found) {
             const QString text =
                 QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
@@ -695,8 +698,10 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             _clear_registration_fields(true);
             log_to_serial_tab(QStringLiteral("🆕 Нова карта за регистрация: %1").arg(card_uid));
         }
-        app.deferred.call_later(this, 800,
-                                guarded([this, card_uid] { refresh_reg_checkins(card_uid); }));
+        app.deferred.call_later(this, 800, guarded([this, card_uid] {
+                                    refresh_reg_checkins(card_uid,
+                                                         AppInterface::kCardLookupBusyTimeout);
+                                }));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при попълване на UID: %1").arg(error_text(error)));
         log_to_serial_tab(
@@ -727,6 +732,12 @@ void RegistrationTab::read_card_for_registration() {
         report_failure(app.prompts, app.root,
                        QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
     }
+}
+
+ReadResult<std::optional<DbRow>> RegistrationTab::read_arriving_card(const QString& card_uid) {
+    // A card arrives while the operator works: a held store must not freeze the window for it.
+    const BusyWaitLimit limit = app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
+    return app.db.read_user_by_card(card_uid);
 }
 
 void RegistrationTab::_check_and_fill_card_uid(const QString& card_uid) {

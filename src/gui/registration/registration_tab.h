@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -50,7 +51,10 @@ public:
 
     // --- form and tables ----------------------------------------------------------------------
     // Without a UID the UID field's text, stripped (not upper-cased); empty leaves the panel empty.
-    void refresh_reg_checkins(std::optional<QString> card_uid = std::nullopt);
+    // Shows the card's check-ins (the form's card without one); with `busy_wait` the read waits
+    // at most that long for a database another program holds.
+    void refresh_reg_checkins(std::optional<QString> card_uid = std::nullopt,
+                              std::optional<std::chrono::milliseconds> busy_wait = std::nullopt);
     void save_user();
     void new_registration();
     void cancel_edit();
@@ -138,6 +142,8 @@ private:
     // be read (the list shown stays).
     bool reload_settlements();
     void log_to_serial_tab(const QString& message);
+    // The look-up of a card that has just arrived, with the short wait of such look-ups.
+    ReadResult<std::optional<DbRow>> read_arriving_card(const QString& card_uid);
 
     // The tables are read again after every save, and a captured card is looked up and its
     // check-ins read: a held store shows one box per run of failed reads of each.

@@ -423,6 +423,9 @@ bool SerialTab::write_card_text(const QString& card_uid) {
 void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
     card_info_text->clear();
     try {
+        // A card arrives while the operator works: a held store must not freeze the window for
+        // it. The text is written as the reads go, with no box among them.
+        const BusyWaitLimit limit = app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
         if (write_card_text(card_uid)) {
             log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
         }

@@ -9,6 +9,7 @@
 #include "gui/common/registration_page.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/start_page.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/settings/instructions_window.h"
 #include "gui/settings/routes_page.h"
 #include "gui/settings/settings_fields.h"
@@ -225,7 +226,7 @@ void SystemPage::show_system_info() {
     SystemFacts facts = running_system_facts();
     facts.database_path = QDir::toNativeSeparators(path_to_qstring(app.config.DATABASE_PATH));
     facts.ports = RFIDReader::get_available_ports();
-    facts.stats = app.db.read_database_stats();
+    facts.stats = WaitCursor::during([this] { return app.db.read_database_stats(); });
     // Counts that could not be read are a failure to see, never "no data"; the rest of the box
     // still helps.
     if (!facts.stats) {

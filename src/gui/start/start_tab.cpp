@@ -8,6 +8,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/start/group_edit_window.h"
 #include "gui/start/participant_picker.h"
@@ -207,7 +208,8 @@ void StartTab::refresh_start_groups() {
 }
 
 void StartTab::refresh_groups_table(bool box_allowed) {
-    const ReadResult<DbRows> read = app.db.read_all_start_groups();
+    const ReadResult<DbRows> read =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!read) {
         // The lines shown stay: an unreadable store is no store without groups.
         refresh_failures_.failed(
@@ -251,7 +253,8 @@ StartTab::selected_group(const QString& nothing_selected_text) {
 
 ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id) {
     using Read = ReadResult<std::optional<StoredStartGroup>>;
-    const ReadResult<std::optional<DbRow>> row = app.db.read_start_group(id);
+    const ReadResult<std::optional<DbRow>> row =
+        WaitCursor::during([this, id] { return app.db.read_start_group(id); });
     if (!row) {
         return Read::failure(row.error);
     }
@@ -266,13 +269,15 @@ ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id
 }
 
 std::vector<StoredStartGroup> StartTab::read_all_groups() {
-    return StoredStartGroup::from_list(app.db.read_all_start_groups().value_or_throw());
+    return StoredStartGroup::from_list(
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); }).value_or_throw());
 }
 
 // --- the form --------------------------------------------------------------------------------
 
 ReadResult<QString> StartTab::get_next_roman_number() {
-    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    const ReadResult<DbRows> groups =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!groups) {
         return ReadResult<QString>::failure(groups.error);
     }
@@ -322,9 +327,15 @@ void StartTab::save_start_group() {
 }
 
 void StartTab::auto_grouping() {
+    // The groups stored before a failure are shown; a failure that stored nothing (a refused
+    // read) ends the action there instead of waiting on the store once more.
+    bool stored_any = false;
     try {
-        const AutoGroupingResult result = run_auto_grouping(
-            app.db, control_start_time_entry->text(), start_time_var->currentText().toInt());
+        const AutoGroupingResult result = WaitCursor::during([this] {
+            return run_auto_grouping(app.db, control_start_time_entry->text(),
+                                     start_time_var->currentText().toInt());
+        });
+        stored_any = result.groups_stored > 0;
         if (result.no_participants) {
             app.prompts.information(box_parent(), kInformationTitle,
                                     QStringLiteral("Няма регистрирани участници!"));
@@ -341,7 +352,9 @@ void StartTab::auto_grouping() {
         const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
-        refresh_groups_table(false);
+        if (stored_any) {
+            refresh_groups_table(false);
+        }
     }
 }
 
