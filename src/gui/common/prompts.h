@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // True for "yes".
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error box whose buttons, in order, are the ways on; gives the index of the one pressed.
+    // Escape and closing the box press the last one.
+    virtual int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                                   const QStringList& buttons) = 0;
     // Nothing when the operator cancels.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& label) = 0;
@@ -50,6 +55,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& buttons) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& label) override;
     std::optional<int> ask_integer(QWidget* parent, const QString& title, const QString& label,
