@@ -228,14 +228,11 @@ bool restore_chosen(Prompts& prompts, const DatabaseError& problem) {
            0;
 }
 
-// The restore of the settings page with all its checks, from the archive the operator picks.
-// A refused one is said; the start then checks the database again either way.
+// The restore of the settings page with all its checks, from the archive the operator picks
+// and confirms. A refused one is said; the start then checks the database again either way.
 void restore_at_start(const Config& config, Prompts& prompts, DatabaseManager* store,
                       const DatabaseError& problem) {
-    const auto source =
-        prompts.open_file(nullptr, QStringLiteral("Изберете резервно копие"), config.ARCHIVES_DIR,
-                          {{QStringLiteral("Database files"), QStringLiteral("*.db")},
-                           {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    const auto source = choose_restore_source(prompts, nullptr, config.ARCHIVES_DIR);
     if (!source) {
         return;
     }

@@ -381,6 +381,7 @@ TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) 
     test::write_random_bytes(config.DATABASE_PATH);
     prompts.answer(kRestoreChoice);
     prompts.answer(archive);
+    prompts.answer(true);
     QString stored_name;
     options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
         const std::optional<DbRow> user = app.db.get_user_by_card(QStringLiteral("04A1B2C3"));
@@ -390,17 +391,19 @@ TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) 
     ConsoleCapture console;
     EXPECT_EQ(run_application(options), 0);
     EXPECT_EQ(stored_name, QStringLiteral("Мария"));
-    ASSERT_EQ(prompts.calls().size(), 2u) << prompts.summary().join('\n').toStdString();
+    ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
     EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
     const ScriptedPrompts::Call& dialog = prompts.calls()[1];
     EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
     EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
     EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
     EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
+    EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
     EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
 }
 
-// A cancelled dialog or a refused file brings the box back; the database stays as it was.
+// A cancelled dialog, a declined overwrite or a refused file brings the box back; the database
+// stays as it was.
 TEST_F(RunApplicationTest, ARefusedRestoreAtStartSaysWhyAndOffersTheBoxAgain) {
     test::write_random_bytes(config.DATABASE_PATH);
     const fs::path not_a_database = config.ARCHIVES_DIR / "notes.db";
@@ -414,6 +417,10 @@ TEST_F(RunApplicationTest, ARefusedRestoreAtStartSaysWhyAndOffersTheBoxAgain) {
     prompts.answer(ScriptedPrompts::Cancel{});
     prompts.answer(kRestoreChoice);
     prompts.answer(not_a_database);
+    prompts.answer(false);
+    prompts.answer(kRestoreChoice);
+    prompts.answer(not_a_database);
+    prompts.answer(true);
     prompts.answer(kExitChoice);
     bool ran = false;
     options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
@@ -426,8 +433,8 @@ TEST_F(RunApplicationTest, ARefusedRestoreAtStartSaysWhyAndOffersTheBoxAgain) {
     for (const ScriptedPrompts::Call& call : prompts.calls()) {
         kinds << QString::fromLatin1(test::kind_name(call.kind));
     }
-    EXPECT_EQ(kinds,
-              QStringList({"choice", "open file", "choice", "open file", "error", "choice"}));
+    EXPECT_EQ(kinds, QStringList({"choice", "open file", "choice", "open file", "yes/no", "choice",
+                                  "open file", "yes/no", "error", "choice"}));
     EXPECT_TRUE(prompts.has(ScriptedPrompts::Kind::Error, QStringLiteral("Грешка"),
                             QStringLiteral("Грешка при възстановяване: файлът не е база данни на "
                                            "SQLite")))

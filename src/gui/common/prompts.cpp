@@ -29,6 +29,21 @@ void report_failure(Prompts& prompts, QWidget* parent, const QString& text) {
     prompts.error(parent, kErrorTitle, text);
 }
 
+std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWidget* parent,
+                                                           const std::filesystem::path& archives) {
+    const auto source =
+        prompts.open_file(parent, QStringLiteral("Изберете резервно копие"), archives,
+                          {{QStringLiteral("Database files"), QStringLiteral("*.db")},
+                           {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    if (!source || !prompts.ask_yes_no(parent, kConfirmTitle,
+                                       QStringLiteral("Сигурни ли сте, че искате да възстановите "
+                                                      "базата данни?\nТова ще презапише текущите "
+                                                      "данни!"))) {
+        return std::nullopt;
+    }
+    return source;
+}
+
 QString file_type_filter(const std::vector<FileType>& types) {
     QStringList parts;
     for (const FileType& type : types) {

@@ -81,6 +81,11 @@ inline const QString kConfirmTitle = QStringLiteral("Потвърждение");
 // A failure the operator must see: the text goes to the console, then into an error box.
 void report_failure(Prompts& prompts, QWidget* parent, const QString& text);
 
+// The archive to restore the database from: the file dialog in `archives`, then the operator's
+// confirmation of the overwrite. Nothing when either is declined.
+std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWidget* parent,
+                                                           const std::filesystem::path& archives);
+
 // "Database files (*.db);;All files (*.*)" for the file dialogs.
 QString file_type_filter(const std::vector<FileType>& types);
 
