@@ -343,11 +343,13 @@ public:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
-    // Whether the database can be read: its schema and the first row of each program table. The
-    // start-up asks before any screen shows a table, so an unreadable database (locked by
-    // another program, not a database) is said instead of shown empty. Nothing when it reads,
-    // else the store's error text, also printed as "Грешка при четене на базата данни: {error}".
-    std::optional<QString> check_readable();
+    // Whether the database can be read whole: PRAGMA quick_check over every page of its tables
+    // and indexes. The start-up asks before any screen shows a table, so an unreadable database
+    // (locked by another program, not a database, a damaged page) is said instead of shown
+    // empty. Nothing when it reads, else the reason with the file ("файлът на базата данни е
+    // повреден ({first finding})" for a check that fails), also printed as
+    // "Грешка при четене на базата данни: {reason}: {file}".
+    std::optional<DatabaseError> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:
     //   🧹 Изтрит е остатък от прекъснато копие: {path}

@@ -129,6 +129,17 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
     }
 }
 
+// A check's first row may begin with the name of the database ("*** in database main ***"): the
+// finding is the line after it.
+QString first_finding(const QString& verdict) {
+    for (const QString& line : verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("***"))) {
+            return line;
+        }
+    }
+    return verdict;
+}
+
 // The text's form and a real calendar date and time of day. No time zone takes part: a time
 // that the local clock skips when it springs forward is still a real registration time.
 bool reads_as_stored_timestamp(const QString& text) {
@@ -228,22 +239,38 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-std::optional<QString> DatabaseManager::check_readable() {
+std::optional<DatabaseError> DatabaseManager::check_readable() {
     std::lock_guard lock(mutex_);
+    std::optional<DatabaseError> problem;
     try {
+        // Every page of every table and index is read: a damaged page deep in a table is found
+        // here, not at the first classification run or as check-ins that cannot be stored.
         SQLite::Database& db = database();
-        for (const TableSchema& table : DbSchema::tables()) {
-            // Statements of its own, each prepared once: a locked file makes every prepare wait
-            // out the busy time-out, and the store's kept statements are for its operations.
-            SQLite::Statement read(db, "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
-            read.executeStep();
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        const QString verdict =
+            check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+        if (verdict != QLatin1String("ok")) {
+            problem.emplace(QStringLiteral("файлът на базата данни е повреден (%1)")
+                                .arg(first_finding(verdict)),
+                            db_path);
+        } else {
+            // A sound file may still lack a program table (one that could not be made in a
+            // read-only file). Statements of their own: the store's kept ones are for its
+            // operations.
+            for (const TableSchema& table : DbSchema::tables()) {
+                SQLite::Statement read(db,
+                                       "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
+                read.executeStep();
+            }
         }
-        return std::nullopt;
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error);
-        Console::print(QStringLiteral("Грешка при четене на базата данни: %1").arg(text));
-        return text;
+        problem.emplace(store_error_text(error), db_path);
     }
+    if (problem) {
+        Console::print(
+            QStringLiteral("Грешка при четене на базата данни: %1").arg(problem->text()));
+    }
+    return problem;
 }
 
 std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {

@@ -184,16 +184,8 @@ void SystemPage::backup_database() {
 
 void SystemPage::restore_database() {
     // The dialogs come first: nothing holds the store while the operator decides.
-    const auto source = app.prompts.open_file(
-        this, QStringLiteral("Изберете резервно копие"), app.config.ARCHIVES_DIR,
-        {{QStringLiteral("Database files"), QStringLiteral("*.db")},
-         {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    const auto source = choose_restore_source(app.prompts, this, app.config.ARCHIVES_DIR);
     if (!source) {
-        return;
-    }
-    if (!app.prompts.ask_yes_no(this, kConfirmTitle,
-                                QStringLiteral("Сигурни ли сте, че искате да възстановите базата "
-                                               "данни?\nТова ще презапише текущите данни!"))) {
         return;
     }
     // One store operation: checks the file, swaps it in under the store's lock and reconnects;
