@@ -274,10 +274,11 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
                   c.widths)
             << c.name;
     }
-    // Texts before headers: a whole column's header elides until the texts have widened.
+    // Texts before headers: a whole column's header elides until the texts have their given
+    // widths, and shows whole before they widen further.
     const std::vector<ColumnNeed> count_and_name = {whole(50, 80, 40), text(100, 40, 300)};
     for (const auto& [available, widths] :
-         {std::pair{150, std::vector<int>{40, 110}}, std::pair{260, std::vector<int>{60, 200}}}) {
+         {std::pair{140, std::vector<int>{40, 100}}, std::pair{260, std::vector<int>{80, 180}}}) {
         EXPECT_EQ(
             fitted_column_widths(count_and_name, available, false, FitOrder::TextsBeforeHeaders),
             widths)

@@ -270,7 +270,7 @@ QWidget* ClassificationTab::create_results_frame() {
     team_stats_tree->setObjectName(QStringLiteral("team_stats_tree"));
     team_stats_tree->set_table_model(team_model);
     team_stats_tree->set_visible_rows(20);
-    // A team's name says which row it is; the headers of the numbers elide before it does.
+    // A team's name says which row it is: the headers of the numbers elide before it does.
     team_stats_tree->set_fit_order(FitOrder::TextsBeforeHeaders);
     team_stats_tree->setMinimumWidth(200);
     right->addWidget(team_stats_tree, 1);

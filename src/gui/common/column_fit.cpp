@@ -131,7 +131,7 @@ std::array<Stage, kStages> stages_of(FitOrder order) {
     case FitOrder::TextsThenWholeCells:
         return {Stage::Headers, Stage::GivenTexts, Stage::LongCells, Stage::WidenedTexts};
     case FitOrder::TextsBeforeHeaders:
-        return {Stage::GivenTexts, Stage::WidenedTexts, Stage::Headers, Stage::None};
+        return {Stage::GivenTexts, Stage::Headers, Stage::WidenedTexts, Stage::None};
     case FitOrder::TextsFirst:
         break;
     }

@@ -35,7 +35,8 @@ struct ColumnNeed {
 // whole, then the texts to their given widths (or their cells, where narrower) and on to twice
 // those; a whole column's cells past its bound (a long status) only get spare width. Texts then
 // whole cells: those cells show whole once the texts have their given widths, and the texts widen
-// on after them. Texts before headers: the texts widen first, the whole columns' headers after.
+// on after them. Texts before headers: the texts have their given widths before the whole
+// columns' headers show whole, and widen on after them.
 enum class FitOrder { TextsFirst, TextsThenWholeCells, TextsBeforeHeaders };
 
 // The widths of a table's columns in `available` pixels; wider never narrows a column.
