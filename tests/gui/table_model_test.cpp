@@ -479,7 +479,7 @@ TEST(ColumnFit, EveryRowOfABigTableMeasuresAWholeColumn) {
 
 TEST(TableView, AStatusPastItsLimitElidesWhereTheResultsLackTheRoomAndShowsWholeWhereTheyHaveIt) {
     ResultsTableModel model;
-    const QString missing = missing_devices_status(40);
+    const QString missing = missing_devices_status(50);
     const QString late = QStringLiteral("Извън контролно време (+01:23:45)");
     std::vector<ResultLine> lines;
     for (int row = 0; row < 20; ++row) {
