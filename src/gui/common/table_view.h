@@ -22,9 +22,8 @@ class TableModel;
 // widens to its cells up to twice that width. Where the view is too narrow, the text columns give
 // way down to a few characters and the headers elide, then the view scrolls sideways; spare
 // width goes to the columns that cut a cell. A status past its limit elides until the view has
-// room for it (see FitOrder). Resting the pointer on a cut cell or header shows
-// its whole text. The columns are fitted again whenever the model is reset or the view changes
-// width.
+// room for it (see FitOrder). Resting the pointer on a cut cell or header shows its whole text.
+// The columns are fitted again whenever the model is reset or the view changes width.
 class TableView : public QTableView {
     Q_OBJECT
 public:
