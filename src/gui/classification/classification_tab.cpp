@@ -249,6 +249,9 @@ QWidget* ClassificationTab::create_results_frame() {
     class_tree->setObjectName(QStringLiteral("class_tree"));
     class_tree->set_table_model(results_model);
     class_tree->set_visible_rows(20);
+    // Where the page has room, a long status (a list of missing devices) shows whole once the
+    // names, settlements and times are at their layout widths and the team table has its own.
+    class_tree->set_fit_order(FitOrder::TextsThenWholeCells);
     class_tree->setMinimumWidth(300);
     app.offer_sized_table(class_tree);
     left->addWidget(class_tree, 1);
@@ -269,6 +272,8 @@ QWidget* ClassificationTab::create_results_frame() {
     team_stats_tree->setObjectName(QStringLiteral("team_stats_tree"));
     team_stats_tree->set_table_model(team_model);
     team_stats_tree->set_visible_rows(20);
+    // A team's name says which row it is: the headers of the numbers elide before it does.
+    team_stats_tree->set_fit_order(FitOrder::TextsBeforeHeaders);
     team_stats_tree->setMinimumWidth(200);
     right->addWidget(team_stats_tree, 1);
     auto* right_buttons = new QHBoxLayout();
