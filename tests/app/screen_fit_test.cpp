@@ -253,7 +253,18 @@ int columns_width(const TableView* table) {
     return width;
 }
 
-// The rule of every table: no number, time or status is cut; a cut text keeps about twelve
+// The header of the first whole column that the table cuts; empty for none.
+std::string cut_whole_header(const TableView* table) {
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (is_whole_column(table, column) && !table->header_tool_tip(column).isEmpty()) {
+            return header_of(table, column).toStdString();
+        }
+    }
+    return {};
+}
+
+// The rule of every table: no number, time or status is cut, nor the header above it (the table
+// scrolls sideways sooner instead); a cut text keeps about twelve
 // characters (eight for a team) unless the table scrolls; width the table leaves empty is only
 // left where no cell is cut; and a table that does not scroll shows every column.
 void expect_table_follows_the_column_rule(const TableView* table) {
@@ -283,6 +294,7 @@ void expect_table_follows_the_column_rule(const TableView* table) {
                 << described(table) << " " << header_of(table, column).toStdString();
         }
     }
+    EXPECT_EQ(cut_whole_header(table), "") << described(table);
     if (any_cut) {
         EXPECT_GE(columns_width(table), table->viewport()->width())
             << described(table) << " leaves width empty beside a cut cell";
@@ -448,15 +460,21 @@ int room_of_a_hidden_scroll_bar(const TableView* table) {
     return bar->isVisible() ? 0 : bar->sizeHint().width();
 }
 
-// The team table at its least: its numbers and times whole and about eight characters of a
-// team's name, no more (its headers are cut first); a pixel of rounding a column.
+int header_width(const TableView* table, int column) {
+    return table->horizontalHeader()->fontMetrics().horizontalAdvance(header_of(table, column)) +
+           kHeaderPadding;
+}
+
+// The team table at its least: its numbers and times whole under their whole headers and about
+// eight characters of a team's name, no more; a pixel of rounding a column.
 int team_least_width(const TableView* team) {
     int least = room_of_a_hidden_scroll_bar(team);
     const int eight_letters = team->fontMetrics().horizontalAdvance(QString(9, QChar(0x043E)));
     for (int column = 0; column < team->model()->columnCount(); ++column) {
-        least += is_whole_column(team, column)
-                     ? std::max(widest_cell(team, column) + kCellPadding, 30) + 1
-                     : eight_letters + kCellPadding;
+        least +=
+            is_whole_column(team, column)
+                ? std::max(widest_cell(team, column) + kCellPadding, header_width(team, column)) + 1
+                : eight_letters + kCellPadding;
     }
     return least;
 }
@@ -467,9 +485,7 @@ int team_natural_width(const TableView* team) {
     int natural = room_of_a_hidden_scroll_bar(team);
     for (int column = 0; column < team->model()->columnCount(); ++column) {
         const int given = column_of(team, column).width;
-        const int header =
-            team->horizontalHeader()->fontMetrics().horizontalAdvance(header_of(team, column)) +
-            kHeaderPadding;
+        const int header = header_width(team, column);
         const int cells = widest_cell(team, column) + kCellPadding;
         natural += std::max({header, given,
                              is_whole_column(team, column) ? cells : std::min(cells, 2 * given)}) +
@@ -596,8 +612,10 @@ TEST_P(ScreenFitTest, TheDividerKeepsItsShareThroughARunARefreshAndAResize) {
         auto* splitter = page->findChild<TableSplitter*>();
         ASSERT_NE(splitter, nullptr);
         const int before = splitter->sizes()[0];
-        drag_divider(splitter, -120);
-        ASSERT_NEAR(splitter->sizes()[0], before - 120, 1);
+        // The wider part gives the pixels: it has them above its least.
+        const int drag = before > splitter->sizes()[1] ? -120 : 120;
+        drag_divider(splitter, drag);
+        ASSERT_NEAR(splitter->sizes()[0], before + drag, 1);
         const double share = first_share(splitter);
         // One pixel of rounding either way.
         const double pixel = 1.0 / splitter->width();
@@ -687,10 +705,14 @@ TEST_P(WindowWidthTest, AWiderWindowNeverNarrowsAColumnAndAWidthGivesTheSameColu
             widths.push_back(width);
         }
         widths.push_back(GetParam().screen.width());
+        const auto* results = page->findChild<TableView*>(QStringLiteral("class_tree"));
+        const auto* team = page->findChild<TableView*>(QStringLiteral("team_stats_tree"));
         std::map<int, PageColumns> widening;
         PageColumns before = at_width(widths.front());
         for (const int width : widths) {
             const PageColumns columns = at_width(width);
+            EXPECT_EQ(cut_whole_header(results), "") << "results at " << width;
+            EXPECT_EQ(cut_whole_header(team), "") << "team at " << width;
             EXPECT_TRUE(never_narrower(before, columns))
                 << "at " << width << ": " << ::testing::PrintToString(before) << " then "
                 << ::testing::PrintToString(columns);
@@ -704,8 +726,8 @@ TEST_P(WindowWidthTest, AWiderWindowNeverNarrowsAColumnAndAWidthGivesTheSameColu
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WindowWidthTest,
-                         ::testing::Values(FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
-                                           FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
+                         ::testing::Values(FitCase{QSize(1366, 768), QSize(), ResultsRoom::Scrolls},
+                                           FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Least},
                                            FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
                          case_name);
 
@@ -736,9 +758,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, ScreenFitTest,
     ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550), ResultsRoom::Scrolls},
                       FitCase{QSize(1366, 768), QSize(1000, 600), ResultsRoom::Scrolls},
-                      FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
+                      FitCase{QSize(1366, 768), QSize(), ResultsRoom::Scrolls},
                       FitCase{QSize(1920, 1080), QSize(1600, 1000), ResultsRoom::Least},
-                      FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
+                      FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Least},
                       FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
     case_name);
 

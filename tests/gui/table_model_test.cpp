@@ -231,21 +231,21 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
          200,
          false,
          {100, 100}},
-        {"headers of whole columns give way last, down to their cells",
+        {"texts give way before the header of a whole column",
          {whole(50, 80, 40), text(100, 40, 300)},
-         150,
+         178,
          false,
-         {54, 96}},
-        {"an empty whole column keeps a little of its header",
+         {80, 98}},
+        {"an empty whole column keeps its header whole",
          {whole(50, 80, 0), whole(50, 80, 0)},
          70,
          false,
-         {35, 35}},
-        {"below the least the view scrolls at the least widths",
+         {80, 80}},
+        {"below the least the view scrolls with the headers of whole columns whole",
          {whole(50, 80, 40), text(100, 40, 300)},
          100,
          false,
-         {40, 96}},
+         {80, 96}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
@@ -274,20 +274,10 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
                   c.widths)
             << c.name;
     }
-    // Texts before headers: a whole column's header elides until the texts have their given
-    // widths, and shows whole before they widen further.
-    const std::vector<ColumnNeed> count_and_name = {whole(50, 80, 40), text(100, 40, 300)};
-    for (const auto& [available, widths] :
-         {std::pair{140, std::vector<int>{40, 100}}, std::pair{260, std::vector<int>{80, 180}}}) {
-        EXPECT_EQ(
-            fitted_column_widths(count_and_name, available, false, FitOrder::TextsBeforeHeaders),
-            widths)
-            << available;
-    }
     const std::vector<ColumnNeed> needs = {whole(50, 80, 40), whole(140, 60, 400, 230),
                                            text(100, 40, 300)};
     const ColumnTotals totals = column_totals(needs);
-    EXPECT_EQ(totals.least, 40 + 230 + 96);
+    EXPECT_EQ(totals.least, 80 + 230 + 96);
     EXPECT_EQ(totals.given, 80 + 230 + 100);
     EXPECT_EQ(totals.whole_cells, totals.given);
     EXPECT_EQ(totals.natural, 80 + 230 + 200);
@@ -343,6 +333,16 @@ int sum(const std::vector<int>& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0);
 }
 
+// The first whole column narrower than its header, or -1.
+int cut_whole_header(const std::vector<ColumnNeed>& needs, const std::vector<int>& widths) {
+    for (std::size_t column = 0; column < needs.size(); ++column) {
+        if (needs[column].kind == ColumnKind::Whole && widths[column] < needs[column].header) {
+            return static_cast<int>(column);
+        }
+    }
+    return -1;
+}
+
 // Two tables side by side, as the classification page holds the results and the teams, in every
 // room from none to beyond both natural widths.
 TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
@@ -353,7 +353,7 @@ TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
         const bool fill = trial % 2 == 1;
         constexpr FitOrder kFirstOrder = FitOrder::TextsThenWholeCells;
         const FitOrder second_order =
-            trial % 3 == 0 ? FitOrder::TextsFirst : FitOrder::TextsBeforeHeaders;
+            trial % 3 == 0 ? FitOrder::TextsThenWholeCells : FitOrder::TextsFirst;
         const ColumnTotals first = column_totals(first_needs, kFirstOrder);
         const ColumnTotals second = column_totals(second_needs, second_order);
         std::vector<int> first_before(first_needs.size(), 0);
@@ -374,6 +374,9 @@ TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
             }
             first_before = first_widths;
             second_before = second_widths;
+            // A whole column's header is whole in every room, the scrolled ones too.
+            ASSERT_EQ(cut_whole_header(first_needs, first_widths), -1) << "first";
+            ASSERT_EQ(cut_whole_header(second_needs, second_widths), -1) << "second";
             if (room < first.least + second.least) {
                 continue; // the first scrolls
             }

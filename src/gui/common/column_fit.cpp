@@ -14,8 +14,6 @@ namespace tarvik {
 
 namespace {
 
-// However narrow the view, a whole column keeps this much of its header in sight.
-constexpr int kLeastColumn = 30;
 // The widest a text column's cells are measured to: wider than any screen gives a table.
 constexpr int kWidestCell = 4000;
 
@@ -116,34 +114,29 @@ int next_measured_row(int row, int rows, ColumnKind kind) {
     return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
-// A column's widths from its least to its natural one, a stage of widening each: a whole
-// column's header whole; a text to its given width (or its cells); a whole column's cells past its
-// bound (a long status) whole; a text to twice its given width (or its cells). The order says
-// which stages come first; with texts first, a cell past its bound has no stage and only gets
-// spare width. The natural widths hold every column's given width.
-enum class Stage { Headers, GivenTexts, LongCells, WidenedTexts, None };
-constexpr std::size_t kStages = 4;
+// A column's widths from its least to its natural one, a stage of widening each: a text to its
+// given width (or its cells); a whole column's cells past its bound (a long status) whole; a text
+// to twice its given width (or its cells). The order says which stages come first; with texts
+// first, a cell past its bound has no stage and only gets spare width. A whole column's header is
+// whole at every level: a cut header would leave the operator guessing which number is which, and
+// a header that showed whole only in a scrolled view would narrow its column in a wider one. The
+// natural widths hold every column's given width.
+enum class Stage { GivenTexts, LongCells, WidenedTexts, None };
+constexpr std::size_t kStages = 3;
 enum Level : std::size_t { Least = 0, Natural = kStages + 1, LevelCount };
 using Levels = std::array<int, LevelCount>;
 
 std::array<Stage, kStages> stages_of(FitOrder order) {
-    switch (order) {
-    case FitOrder::TextsThenWholeCells:
-        return {Stage::Headers, Stage::GivenTexts, Stage::LongCells, Stage::WidenedTexts};
-    case FitOrder::TextsBeforeHeaders:
-        return {Stage::GivenTexts, Stage::Headers, Stage::WidenedTexts, Stage::None};
-    case FitOrder::TextsFirst:
-        break;
+    if (order == FitOrder::TextsThenWholeCells) {
+        return {Stage::GivenTexts, Stage::LongCells, Stage::WidenedTexts};
     }
-    return {Stage::Headers, Stage::GivenTexts, Stage::WidenedTexts, Stage::None};
+    return {Stage::GivenTexts, Stage::WidenedTexts, Stage::None};
 }
 
 // The level a stage brings a column to from `width`.
 int widened_by(Stage stage, const ColumnNeed& need, int width) {
     const bool whole = need.kind == ColumnKind::Whole;
     switch (stage) {
-    case Stage::Headers:
-        return whole ? std::max(width, need.header) : width;
     case Stage::GivenTexts:
         return whole ? width : std::max({width, need.header, std::min(need.content, need.given)});
     case Stage::LongCells:
@@ -159,10 +152,9 @@ int widened_by(Stage stage, const ColumnNeed& need, int width) {
 
 Levels column_levels(const ColumnNeed& need, FitOrder order) {
     Levels level{};
-    level[Least] =
-        need.kind == ColumnKind::Whole
-            ? std::max(std::min(need.content, need.bound), std::min(need.header, kLeastColumn))
-            : std::min(std::max(need.content, need.header), need.bound);
+    level[Least] = need.kind == ColumnKind::Whole
+                       ? std::max(std::min(need.content, need.bound), need.header)
+                       : std::min(std::max(need.content, need.header), need.bound);
     const std::array<Stage, kStages> stages = stages_of(order);
     for (std::size_t stage = 0; stage < kStages; ++stage) {
         level[stage + 1] = widened_by(stages[stage], need, level[stage]);

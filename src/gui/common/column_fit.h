@@ -12,8 +12,8 @@ class TableModel;
 // How a column meets a view too narrow for its texts.
 enum class ColumnKind {
     // Places, start numbers, times, counts, age/gender labels, statuses: what the operator reads
-    // first. The column is as wide as its widest cell (up to its limit, past which a cell
-    // elides), so none of them is ever cut; its header elides first.
+    // first. The column is as wide as its header and its widest cell (up to its limit, past which
+    // a cell elides), so neither is ever cut; a view too narrow for them scrolls sideways.
     Whole,
     // Names, settlements, device lists, start-finish texts: the column gives way to a narrow
     // view down to its least width (a few characters); longer cells elide.
@@ -31,13 +31,11 @@ struct ColumnNeed {
     int bound = std::numeric_limits<int>::max();
 };
 
-// In what order the columns widen from their least. Texts first: the whole columns' headers
-// whole, then the texts to their given widths (or their cells, where narrower) and on to twice
-// those; a whole column's cells past its bound (a long status) only get spare width. Texts then
-// whole cells: those cells show whole once the texts have their given widths, and the texts widen
-// on after them. Texts before headers: the texts have their given widths before the whole
-// columns' headers show whole, and widen on after them.
-enum class FitOrder { TextsFirst, TextsThenWholeCells, TextsBeforeHeaders };
+// In what order the columns widen from their least. Texts first: the texts to their given widths
+// (or their cells, where narrower) and on to twice those; a whole column's cells past its bound
+// (a long status) only get spare width. Texts then whole cells: those cells show whole once the
+// texts have their given widths, and the texts widen on after them.
+enum class FitOrder { TextsFirst, TextsThenWholeCells };
 
 // The widths of a table's columns in `available` pixels; wider never narrows a column.
 //
@@ -48,16 +46,16 @@ enum class FitOrder { TextsFirst, TextsThenWholeCells, TextsBeforeHeaders };
 //
 // Where there is not, the columns give way in the reverse of their order, the largest first: the
 // part of their given widths that their cells leave empty; then, with texts first, the texts'
-// widenings past their given widths, the texts down to their least widths (their headers elide)
-// and the headers of the whole columns, down to their cells. A view narrower than that scrolls
-// sideways at those least widths.
+// widenings past their given widths and the texts down to their least widths (their headers
+// elide). A whole column never gives way below its header and its cells up to its bound: a view
+// narrower than that scrolls sideways at those least widths.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill, FitOrder order = FitOrder::TextsFirst);
 
-// The width a table's columns take at the least (where it only just shows every whole cell up to
-// its bound and the least of its texts), with its texts at their given widths, with its whole
-// cells whole beside those (texts then whole cells; the same as the given widths otherwise), and
-// at their natural widths (where nothing gives way).
+// The width a table's columns take at the least (where it only just shows every whole column's
+// header, its cells up to its bound and the least of its texts), with its texts at their given
+// widths, with its whole cells whole beside those (texts then whole cells; the same as the given
+// widths otherwise), and at their natural widths (where nothing gives way).
 struct ColumnTotals {
     int least = 0;
     int given = 0;
