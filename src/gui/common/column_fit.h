@@ -82,7 +82,9 @@ std::vector<ColumnNeed> column_needs(const TableModel& model, const QFont& heade
 
 // Pixels a cell text needs beside itself: the item's margins with some room to spare.
 constexpr int kCellPadding = 12;
-// Pixels a header text needs beside itself: its margins and room for a sort indicator.
-constexpr int kHeaderPadding = 18;
+// Pixels a header text needs beside itself: the style's header margins (four pixels a side) with
+// a little to spare. No table sorts, so none keeps room for a sort indicator: it would take the
+// width of a whole column's header from the texts beside it.
+constexpr int kHeaderPadding = 12;
 
 } // namespace tarvik
