@@ -264,9 +264,9 @@ std::string cut_whole_header(const TableView* table) {
 }
 
 // The rule of every table: no number, time or status is cut, nor the header above it (the table
-// scrolls sideways sooner instead); a cut text keeps about twelve
-// characters (eight for a team) unless the table scrolls; width the table leaves empty is only
-// left where no cell is cut; and a table that does not scroll shows every column.
+// scrolls sideways sooner instead); a cut text keeps about twelve characters (eight for a team)
+// unless the table scrolls; width the table leaves empty is only left where no cell is cut; and a
+// table that does not scroll shows every column.
 void expect_table_follows_the_column_rule(const TableView* table) {
     const QAbstractItemModel* model = table->model();
     const int least_letters = table->accessibleName() == kTeamTable ? 7 : 10;
@@ -553,6 +553,18 @@ void expect_texts_at_their_layout_widths(const TableView* results) {
     }
 }
 
+// The header of the first whole column that reaches past the view's right edge while the view
+// shows its left end; empty for none.
+std::string whole_column_out_of_sight(const TableView* table) {
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const int right = table->columnViewportPosition(column) + table->columnWidth(column);
+        if (is_whole_column(table, column) && right > table->viewport()->width()) {
+            return header_of(table, column).toStdString();
+        }
+    }
+    return {};
+}
+
 TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
     run_at_case_size([](RFIDMainInterface& app) {
         app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
@@ -570,6 +582,11 @@ TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
             // texts widen before the team table has more than its least.
             expect_status_at_its_limit(results);
             EXPECT_LE(columns_width(team), team_least_width(team));
+            if (GetParam().maximised()) {
+                // Maximised, only texts lie beyond the right edge: every place, number, time and
+                // status is in sight before the operator scrolls.
+                EXPECT_EQ(whole_column_out_of_sight(results), "");
+            }
             return;
         }
         expect_texts_at_their_layout_widths(results);
