@@ -135,12 +135,20 @@ ReadResult<DbRows> DatabaseManager::read_all_users() {
 }
 
 QStringList DatabaseManager::get_registered_settlements() {
+    return read_registered_settlements().value;
+}
+
+ReadResult<QStringList> DatabaseManager::read_registered_settlements() {
     std::lock_guard lock(mutex_);
+    const ReadResult<DbRows> rows = fetch_all_checked("SELECT DISTINCT settlement FROM users");
+    if (!rows) {
+        return ReadResult<QStringList>::failure(rows.error);
+    }
     QStringList settlements;
-    for (const DbRow& row : fetch_all_logged("SELECT DISTINCT settlement FROM users")) {
+    for (const DbRow& row : rows.value) {
         settlements.append(row[0].to_text());
     }
-    return settlements;
+    return ReadResult<QStringList>::success(std::move(settlements));
 }
 
 DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
