@@ -122,8 +122,8 @@ void DatabaseManager::connect() {
         sqlite3_db_config(conn_->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     } catch (const std::exception& error) {
         conn_.reset();
-        throw DatabaseError(
-            QStringLiteral("%1: %2").arg(store_error_text(error), path_to_qstring(db_path)));
+        throw DatabaseError(QStringLiteral("%1: %2").arg(store_error_text(error, db_path),
+                                                         path_to_qstring(db_path)));
     }
 }
 
@@ -240,7 +240,7 @@ QueryResult DatabaseManager::run_logged(const std::string& sql, const QueryParam
         return run(sql, params, mode);
     } catch (const std::exception& error) {
         QueryResult failed;
-        failed.error = store_error_text(error);
+        failed.error = store_error_text(error, db_path);
         Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(failed.error));
         Console::print_error(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
         return failed;
@@ -303,8 +303,8 @@ ReadResult<std::optional<DbRow>> DatabaseManager::lookup_row_checked(const std::
     try {
         return ReadResult<std::optional<DbRow>>::success(run(sql, params, Mode::One).row);
     } catch (const std::exception& error) {
-        Console::print(prefix + store_error_text(error));
-        return ReadResult<std::optional<DbRow>>::failure(store_error_text(error));
+        Console::print(prefix + store_error_text(error, db_path));
+        return ReadResult<std::optional<DbRow>>::failure(store_error_text(error, db_path));
     }
 }
 
@@ -315,7 +315,7 @@ WriteResult DatabaseManager::in_transaction(const std::function<void()>& step) {
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        return WriteResult::failure(store_error_text(error));
+        return WriteResult::failure(store_error_text(error, db_path));
     }
 }
 
@@ -334,7 +334,7 @@ void DatabaseManager::init_database() {
         create_tables();
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("❌ Грешка при инициализация на базата: %1")
-                           .arg(store_error_text(error)));
+                           .arg(store_error_text(error, db_path)));
         return;
     }
     if (init_default_data()) {
