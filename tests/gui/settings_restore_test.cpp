@@ -185,6 +185,14 @@ TEST(SettingsRestoreWithIntakeTest, EveryLineSentFromTheConfirmationOnIsInTheRes
     RFIDReader::set_port_enumerator(previous);
 }
 
+// Another database beside the store's, holding one saved list of that name.
+std::filesystem::path database_with_list(test::ScreenTestApp& app, const QString& list_name) {
+    const std::filesystem::path file = app.folder() / "other.db";
+    DatabaseManager other(app.config, file);
+    EXPECT_TRUE(other.save_list(list_name, "[]").ok);
+    return file;
+}
+
 // Another program holding the database: the restore says why, says no success and leaves the
 // data as they were.
 TEST(SettingsRestoreWhileHeldTest, TheRefusalSaysTheStoresReasonAndNoSuccess) {
@@ -192,11 +200,7 @@ TEST(SettingsRestoreWhileHeldTest, TheRefusalSaysTheStoresReasonAndNoSuccess) {
     auto* settings = new SettingsTab(app.notebook, app);
     app.put_page(AppInterface::SettingsPageIndex, settings);
     ASSERT_TRUE(app.db.save_list("Пролет", "[]").ok);
-    const std::filesystem::path source = app.folder() / "other.db";
-    {
-        DatabaseManager other(app.config, source);
-        ASSERT_TRUE(other.save_list("Есен", "[]").ok);
-    }
+    const std::filesystem::path source = database_with_list(app, "Есен");
     {
         const test::StoreHeldElsewhere held(app.db);
         app.scripted().answer(source);
@@ -282,11 +286,7 @@ TEST(SettingsRestoreWithRegistrationTest, AnOpenListPickerClosesWithARestore) {
     app.put_page(AppInterface::SettingsPageIndex, settings);
 
     ASSERT_TRUE(app.db.save_list("Пролет", "[]").ok);
-    const std::filesystem::path source = app.folder() / "other.db";
-    {
-        DatabaseManager other(app.config, source);
-        ASSERT_TRUE(other.save_list("Есен", "[]").ok);
-    }
+    const std::filesystem::path source = database_with_list(app, "Есен");
     // Two pickers open: both list ids of the replaced data.
     QList<QPointer<QWidget>> pickers;
     for (int i = 0; i < 2; ++i) {
