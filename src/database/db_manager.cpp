@@ -122,8 +122,7 @@ void DatabaseManager::connect() {
         sqlite3_db_config(conn_->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     } catch (const std::exception& error) {
         conn_.reset();
-        throw DatabaseError(QStringLiteral("%1: %2").arg(store_error_text(error, db_path),
-                                                         path_to_qstring(db_path)));
+        throw DatabaseError(store_error_text(error, db_path), path_to_qstring(db_path));
     }
 }
 

@@ -41,12 +41,14 @@ public:
         open_store(disk->path() / "rfid_database.db");
         return true;
     }
-    // The reason a store cannot be opened at `path`, without the path the error adds.
+    // The reason a store cannot be opened at `path`; the error names the file apart.
     QString opening_error(const fs::path& path) {
         try {
             open_store(path);
         } catch (const DatabaseError& error) {
-            return error.text().section(QStringLiteral(": /"), 0, 0);
+            EXPECT_EQ(error.file(), path_to_qstring(path));
+            EXPECT_EQ(error.text(), error.reason() + ": " + error.file());
+            return error.reason();
         }
         return QString();
     }
