@@ -354,6 +354,8 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
             try {
                 connect();
             } catch (const DatabaseError&) {
+                // Opening takes no lock and reads no page: its failure lies in the file or its
+                // folder, never in another program's hold.
                 return replace_database_file(archive, source);
             }
         }
