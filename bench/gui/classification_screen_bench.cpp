@@ -59,6 +59,11 @@ public:
         std::fprintf(stderr, "error box: %s\n", qUtf8Printable(text));
     }
     bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    int error_with_choices(QWidget*, const QString&, const QString& text,
+                           const QStringList& buttons) override {
+        std::fprintf(stderr, "error box: %s\n", qUtf8Printable(text));
+        return static_cast<int>(buttons.size()) - 1;
+    }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }

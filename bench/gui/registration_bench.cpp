@@ -12,7 +12,8 @@
 //    order). Also timed, for scale: the program on a store without participants, and the empty
 //    window with the real registration screen as its second page over the 10,000 participants
 //    (what the screen itself adds to a start). Figures: wall time and peak memory (maximum resident
-//    set) of each, and the ratio of the wall-time medians.
+//    set) of each, and the ratios of the wall-time medians (program against the empty window, and
+//    against the program without participants).
 //
 //   bench_registration            runs both and prints the figures
 //   bench_registration program BASE_FOLDER | screen BASE_FOLDER | empty
@@ -357,5 +358,8 @@ int main(int argc, char** argv) {
                 median(program_ms) / median(empty_ms));
     std::printf("  screen window / empty wall time: %5.2f (target at most 3)\n",
                 median(screen_ms) / median(empty_ms));
+    // The start checks every page of the database: a bigger store may cost it little.
+    std::printf("  program / program without participants wall time: %5.2f (target at most 1.5)\n",
+                median(program_ms) / median(bare_ms));
     return 0;
 }

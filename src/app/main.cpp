@@ -1,5 +1,4 @@
 #include "app/startup.h"
-#include "app/toolkit_translation.h"
 #include "config.h"
 #include "gui/common/prompts.h"
 #include "gui/screen_factory.h"
@@ -8,7 +7,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    tarvik::install_toolkit_translation(application);
     tarvik::WidgetPrompts prompts;
     tarvik::StartupOptions options;
     options.platform = tarvik::PlatformInfo::current();

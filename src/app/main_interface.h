@@ -78,6 +78,8 @@ public:
     void set_hand_over_hook(std::function<void(const QByteArray& bytes)> hook) {
         hand_over_hook_ = std::move(hook);
     }
+    // Told when a numbered read waits for its turn in the intake and when it takes it.
+    void set_turn_hook(SerialIntake::TurnHook hook) { intake_.set_turn_hook(std::move(hook)); }
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.

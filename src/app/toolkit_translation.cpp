@@ -1,6 +1,5 @@
 #include "app/toolkit_translation.h"
 
-#include "app/platform_info.h"
 #include "base/console.h"
 
 #include <QCoreApplication>
@@ -46,10 +45,16 @@ QTranslator* install_toolkit_translation(QCoreApplication& application,
     return nullptr;
 }
 
-QTranslator* install_toolkit_translation(QCoreApplication& application) {
-    return install_toolkit_translation(
-        application, toolkit_translation_folders(PlatformInfo::current().system,
-                                                 QCoreApplication::applicationDirPath()));
+ToolkitTranslation::ToolkitTranslation(const QString& system)
+    : translator_(install_toolkit_translation(
+          *QCoreApplication::instance(),
+          toolkit_translation_folders(system, QCoreApplication::applicationDirPath()))) {}
+
+ToolkitTranslation::~ToolkitTranslation() {
+    if (translator_ != nullptr) {
+        QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+    }
 }
 
 } // namespace tarvik

@@ -20,7 +20,18 @@ QStringList toolkit_translation_folders(const QString& system, const QString& ex
 // and it is returned. Without the file the toolkit's English stays, said in one console line, and
 // nothing is returned.
 QTranslator* install_toolkit_translation(QCoreApplication& application, const QStringList& folders);
-// The same from the folders of this machine and executable.
-QTranslator* install_toolkit_translation(QCoreApplication& application);
+
+// The toolkit's Bulgarian for one run of the program, from the folders of this machine (its
+// system as PlatformInfo names it) and executable; removed again when the run ends.
+class ToolkitTranslation {
+public:
+    explicit ToolkitTranslation(const QString& system);
+    ~ToolkitTranslation();
+    ToolkitTranslation(const ToolkitTranslation&) = delete;
+    ToolkitTranslation& operator=(const ToolkitTranslation&) = delete;
+
+private:
+    QTranslator* translator_;
+};
 
 } // namespace tarvik

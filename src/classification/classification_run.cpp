@@ -217,6 +217,17 @@ RouteChoice ClassificationRun::get_route_and_devices_for_participant(int age_gro
         .route_and_devices_for(route_option, age_group, gender);
 }
 
+ReadResult<RouteChoice>
+ClassificationRun::read_route_and_devices_for_participant(int age_group, const QString& gender,
+                                                          int route_option) const {
+    const ReadResult<DbRows> routes = db_.read_all_route_settings();
+    if (!routes) {
+        return ReadResult<RouteChoice>::failure(routes.error);
+    }
+    return ReadResult<RouteChoice>::success(
+        RouteTable(routes_of(routes.value)).route_and_devices_for(route_option, age_group, gender));
+}
+
 ClassificationInputs ClassificationRun::read_inputs(DatabaseManager& db,
                                                     const ClassificationRequest& request) {
     ClassificationInputs inputs;

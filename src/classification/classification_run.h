@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "classification/classification_data.h"
 #include "classification/route_table.h"
+#include "database/read_result.h"
 
 #include <QString>
 #include <optional>
@@ -49,6 +50,11 @@ public:
     // A participant's route as it is stored now (the time-detail window asks at any moment).
     RouteChoice get_route_and_devices_for_participant(int age_group, const QString& gender,
                                                       int route_option = 1) const;
+    // The same, checked: a failed read of the routes carries the store's error text, never the
+    // route an empty table would give (the full course of route 1, which nobody may run).
+    ReadResult<RouteChoice> read_route_and_devices_for_participant(int age_group,
+                                                                   const QString& gender,
+                                                                   int route_option = 1) const;
 
     // The inputs of a run, read from the store: the participants that the request's filters
     // select and, of the rest, what those participants need. Throws std::invalid_argument when

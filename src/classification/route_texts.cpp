@@ -31,6 +31,21 @@ std::pair<QString, int> RouteTexts::route_key(const QString& age_group_selection
     return {gender, Config::age_group_number(age_group_selection)};
 }
 
+ReadResult<RouteTexts::Display> RouteTexts::read_display(DatabaseManager& db, int route_option,
+                                                         const QString& age_group_selection,
+                                                         const QString& gender_selection) {
+    const auto [gender, age_group] = route_key(age_group_selection, gender_selection);
+    const ReadResult<std::optional<DbRow>> read =
+        db.read_route_with_fallback(route_option, gender, age_group);
+    if (!read) {
+        return ReadResult<Display>::failure(read.error);
+    }
+    // No route stored for the key is an answer: the plain name over the full course.
+    const QString name = read.value ? (*read.value)[0].to_text() : plain_route_name(route_option);
+    const QString devices = read.value ? (*read.value)[1].to_text() : Config::FULL_COURSE;
+    return ReadResult<Display>::success({name, format_route_with_devices(name, devices)});
+}
+
 QString RouteTexts::get_route_display_name(DatabaseManager& db, int route_option,
                                            const QString& age_group_selection,
                                            const QString& gender_selection) {

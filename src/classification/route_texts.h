@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/read_result.h"
+
 #include <QString>
 #include <utility>
 
@@ -16,6 +18,17 @@ public:
     // unknown label) as age group 0.
     static std::pair<QString, int> route_key(const QString& age_group_selection,
                                              const QString& gender_selection);
+
+    // The two texts the screen shows for the filter values, from one read of the store.
+    struct Display {
+        QString name;
+        QString with_devices;
+    };
+    // The display name and the name with device numbers; a failed read gives the store's error
+    // text instead of a fallback route, which would read as the stored one.
+    static ReadResult<Display> read_display(DatabaseManager& db, int route_option,
+                                            const QString& age_group_selection,
+                                            const QString& gender_selection);
 
     static QString get_route_display_name(DatabaseManager& db, int route_option,
                                           const QString& age_group_selection,

@@ -122,7 +122,7 @@ void DatabaseManager::connect() {
         sqlite3_db_config(conn_->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     } catch (const std::exception& error) {
         conn_.reset();
-        throw DatabaseError(store_error_text(error, db_path), path_to_qstring(db_path));
+        throw DatabaseError(store_error_text(error, db_path), db_path);
     }
 }
 
@@ -132,6 +132,10 @@ void DatabaseManager::set_busy_timeout(std::chrono::milliseconds timeout) {
     if (conn_) {
         conn_->setBusyTimeout(static_cast<int>(timeout.count()));
     }
+}
+
+BusyWaitLimit DatabaseManager::limit_busy_wait(std::optional<std::chrono::milliseconds> timeout) {
+    return BusyWaitLimit(mutex_, conn_, timeout, busy_timeout_);
 }
 
 void DatabaseManager::close() {

@@ -3,6 +3,7 @@
 #include "base/card_info.h"
 #include "base/clock.h"
 #include "config.h"
+#include "database/busy_wait_limit.h"
 #include "database/database_error.h"
 #include "database/db_row.h"
 #include "database/free_space.h"
@@ -86,6 +87,12 @@ public:
     // How long an operation waits for a database that another program holds, on this
     // connection and every later one; tests shorten it.
     void set_busy_timeout(std::chrono::milliseconds timeout);
+    // Holds the store for this thread's next operations, each waiting at most `timeout` for
+    // another program's lock, until the returned limit goes: the look-ups of a card's arrival
+    // must not hold the window the whole busy time-out. The reading thread's check-ins wait
+    // meanwhile, so keep boxes and other waits outside it. Without a timeout the operations wait
+    // as usual.
+    [[nodiscard]] BusyWaitLimit limit_busy_wait(std::optional<std::chrono::milliseconds> timeout);
     // Closes the connection when one is open; operations then fail as stated until reconnect.
     void close();
     // close() then connect(); creates no tables and seeds nothing. Throws like connect().
@@ -195,6 +202,8 @@ public:
     // Maps (device_id, time_in_seconds, unix_time) of the card's check-ins of every route
     // option with unix_time above 0, by time_in_seconds.
     DbRows get_checkin_sync_records(const QString& card_uid);
+    // The same read, checked: a failure carries the database's error text.
+    ReadResult<DbRows> read_checkin_sync_records(const QString& card_uid);
     // Stores sync_epoch as the current Unix time, whatever the record holds.
     WriteResult add_sync_record(const SyncHistory& record);
     // Maps (device_id, unix_time, device_seconds) by device_seconds.
@@ -211,6 +220,9 @@ public:
     // --- control times ------------------------------------------------------------------------
     // Row (control_time, description): minutes at 0, age label at 1.
     std::optional<DbRow> get_control_time(int age_group, const QString& gender);
+    // The same read, checked: nothing when no control time has that key, a failure with the
+    // database's error text.
+    ReadResult<std::optional<DbRow>> read_control_time(int age_group, const QString& gender);
     WriteResult update_control_time(std::int64_t control_id, std::int64_t new_time);
     // Maps (id, age_group, gender, description, control_time) by age_group, gender.
     DbRows get_all_control_times();
@@ -233,6 +245,11 @@ public:
     // ("Маршрут {option}", the full course).
     std::pair<QString, QString> get_route_info_with_devices(int route_option, const QString& gender,
                                                             int age_group);
+    // The row (route_name, required_devices) the two above show, checked: nothing when neither
+    // route is stored, a failure with the database's error text, so a screen never shows their
+    // last resort as if it were read.
+    ReadResult<std::optional<DbRow>> read_route_with_fallback(int route_option,
+                                                              const QString& gender, int age_group);
     // Updates the row of the key (keeping its id) or inserts one.
     WriteResult save_route_setting(int route_option, const QString& gender, int age_group,
                                    const QString& route_name, const QString& required_devices,
@@ -301,6 +318,9 @@ public:
     // for "no saved lists".
     ReadResult<DbRows> read_saved_lists();
     std::optional<QString> get_list_data(std::int64_t list_id);
+    // The same read, checked: nothing when no list has that id or its data are null, a failure
+    // with the database's error text, so it is never taken for an empty list.
+    ReadResult<std::optional<QString>> read_list_data(std::int64_t list_id);
     // The saved-list load: deletes every participant with the check-ins and sync rows of their
     // cards and inserts the entries (maps with users column names; see parse_saved_list), all
     // in one transaction: on any error nothing changes and the result holds the error. An
@@ -323,11 +343,13 @@ public:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
-    // Whether the database can be read: its schema and the first row of each program table. The
-    // start-up asks before any screen shows a table, so an unreadable database (locked by
-    // another program, not a database) is said instead of shown empty. Nothing when it reads,
-    // else the store's error text, also printed as "Грешка при четене на базата данни: {error}".
-    std::optional<QString> check_readable();
+    // Whether the database can be read whole: PRAGMA quick_check over every page of its tables
+    // and indexes. The start-up asks before any screen shows a table, so an unreadable database
+    // (locked by another program, not a database, a damaged page) is said instead of shown
+    // empty. Nothing when it reads, else the reason with the file ("файлът на базата данни е
+    // повреден ({first finding})" for a check that fails), also printed as
+    // "Грешка при четене на базата данни: {reason}: {file}".
+    std::optional<DatabaseError> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:
     //   🧹 Изтрит е остатък от прекъснато копие: {path}

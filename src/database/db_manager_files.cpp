@@ -267,22 +267,34 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-std::optional<QString> DatabaseManager::check_readable() {
+std::optional<DatabaseError> DatabaseManager::check_readable() {
     std::lock_guard lock(mutex_);
+    std::optional<DatabaseError> problem;
     try {
+        // Every page of every table and index is read: a damaged page deep in a table is found
+        // here, not at the first classification run or as check-ins that cannot be stored.
         SQLite::Database& db = database();
-        for (const TableSchema& table : DbSchema::tables()) {
-            // Statements of its own, each prepared once: a locked file makes every prepare wait
-            // out the busy time-out, and the store's kept statements are for its operations.
-            SQLite::Statement read(db, "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
-            read.executeStep();
+        const QString verdict = check_verdict(db, "PRAGMA quick_check(4)");
+        if (verdict != QLatin1String("ok")) {
+            problem.emplace(damaged_database_text(verdict), db_path);
+        } else {
+            // A sound file may still lack a program table (one that could not be made in a
+            // read-only file). Statements of their own: the store's kept ones are for its
+            // operations.
+            for (const TableSchema& table : DbSchema::tables()) {
+                SQLite::Statement read(db,
+                                       "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
+                read.executeStep();
+            }
         }
-        return std::nullopt;
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error, db_path);
-        Console::print(QStringLiteral("Грешка при четене на базата данни: %1").arg(text));
-        return text;
+        problem.emplace(store_error_text(error, db_path), db_path);
     }
+    if (problem) {
+        Console::print(
+            QStringLiteral("Грешка при четене на базата данни: %1").arg(problem->text()));
+    }
+    return problem;
 }
 
 std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {

@@ -1,6 +1,7 @@
 // Participants, check-ins, synchronisation records and devices.
 
 #include "base/console.h"
+#include "database/busy_wait_limit.h"
 #include "database/db_manager.h"
 #include "database/sql_transaction.h"
 #include "database/store_error.h"
@@ -10,29 +11,6 @@
 namespace tarvik {
 
 namespace {
-
-// The connection's busy time-out replaced for one operation, and put back after it.
-class BusyTimeoutFor {
-public:
-    BusyTimeoutFor(SQLite::Database* connection, std::optional<std::chrono::milliseconds> timeout,
-                   std::chrono::milliseconds usual)
-        : connection_(timeout ? connection : nullptr), usual_(usual) {
-        if (connection_ != nullptr) {
-            connection_->setBusyTimeout(static_cast<int>(timeout->count()));
-        }
-    }
-    ~BusyTimeoutFor() {
-        if (connection_ != nullptr) {
-            connection_->setBusyTimeout(static_cast<int>(usual_.count()));
-        }
-    }
-    BusyTimeoutFor(const BusyTimeoutFor&) = delete;
-    BusyTimeoutFor& operator=(const BusyTimeoutFor&) = delete;
-
-private:
-    SQLite::Database* connection_;
-    std::chrono::milliseconds usual_;
-};
 
 const std::string kUserColumns = "id, card_uid, name, surname, family, gender, age_group, "
                                  "settlement, start_number, registration_date";
@@ -203,8 +181,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         return WriteResult::failure(card_uid.isEmpty() ? QStringLiteral("празен номер на карта")
                                                        : QStringLiteral("отрицателни секунди"));
     }
-    std::lock_guard lock(mutex_);
-    const BusyTimeoutFor shorter_wait(conn_.get(), busy_timeout, busy_timeout_);
+    const BusyWaitLimit limit(mutex_, conn_, busy_timeout, busy_timeout_);
     try {
         SqlTransaction transaction(database());
         save_checkin_steps(card_uid, device_id, time_seconds, card_info, option);
@@ -354,10 +331,14 @@ std::optional<DbRow> DatabaseManager::check_existing_checkin(const QString& card
 // --- synchronisation records -----------------------------------------------------------------
 
 DbRows DatabaseManager::get_checkin_sync_records(const QString& card_uid) {
+    return read_checkin_sync_records(card_uid).value;
+}
+
+ReadResult<DbRows> DatabaseManager::read_checkin_sync_records(const QString& card_uid) {
     std::lock_guard lock(mutex_);
-    return fetch_all_logged("SELECT device_id, time_in_seconds, unix_time FROM checkins "
-                            "WHERE card_uid = ? AND unix_time > 0 ORDER BY time_in_seconds, id",
-                            {card_uid});
+    return fetch_all_checked("SELECT device_id, time_in_seconds, unix_time FROM checkins "
+                             "WHERE card_uid = ? AND unix_time > 0 ORDER BY time_in_seconds, id",
+                             {card_uid});
 }
 
 WriteResult DatabaseManager::add_sync_record(const SyncHistory& record) {

@@ -38,11 +38,16 @@ std::optional<WriteResult> group_write_outcome(const WriteResult& result, bool g
 // --- control times ---------------------------------------------------------------------------
 
 std::optional<DbRow> DatabaseManager::get_control_time(int age_group, const QString& gender) {
+    return read_control_time(age_group, gender).value;
+}
+
+ReadResult<std::optional<DbRow>> DatabaseManager::read_control_time(int age_group,
+                                                                    const QString& gender) {
     std::lock_guard lock(mutex_);
-    return lookup_row("SELECT control_time, description FROM control_times "
-                      "WHERE age_group = ? AND gender = ?",
-                      {age_group, gender},
-                      QStringLiteral("Грешка при получаване на контролно време: "));
+    return lookup_row_checked("SELECT control_time, description FROM control_times "
+                              "WHERE age_group = ? AND gender = ?",
+                              {age_group, gender},
+                              QStringLiteral("Грешка при получаване на контролно време: "));
 }
 
 WriteResult DatabaseManager::update_control_time(std::int64_t control_id, std::int64_t new_time) {
@@ -123,6 +128,19 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
                            .arg(store_error_text(error, db_path)));
     }
     return {fallback_route_name(route_option), Config::FULL_COURSE};
+}
+
+ReadResult<std::optional<DbRow>>
+DatabaseManager::read_route_with_fallback(int route_option, const QString& gender, int age_group) {
+    std::lock_guard lock(mutex_);
+    try {
+        return ReadResult<std::optional<DbRow>>::success(
+            find_route(route_option, gender, age_group));
+    } catch (const std::exception& error) {
+        const QString text = store_error_text(error);
+        Console::print(QStringLiteral("Грешка при получаване на маршрут: %1").arg(text));
+        return ReadResult<std::optional<DbRow>>::failure(text);
+    }
 }
 
 WriteResult DatabaseManager::save_route_setting(int route_option, const QString& gender,
@@ -319,13 +337,22 @@ ReadResult<DbRows> DatabaseManager::read_saved_lists() {
 }
 
 std::optional<QString> DatabaseManager::get_list_data(std::int64_t list_id) {
+    return read_list_data(list_id).value;
+}
+
+ReadResult<std::optional<QString>> DatabaseManager::read_list_data(std::int64_t list_id) {
     std::lock_guard lock(mutex_);
-    const auto row = lookup_row("SELECT list_data FROM saved_lists WHERE id = ?", {list_id},
-                                QStringLiteral("Грешка при получаване на данни от списък: "));
-    if (!row || (*row)[0].is_null()) {
-        return std::nullopt;
+    const auto read =
+        lookup_row_checked("SELECT list_data FROM saved_lists WHERE id = ?", {list_id},
+                           QStringLiteral("Грешка при получаване на данни от списък: "));
+    if (!read) {
+        return ReadResult<std::optional<QString>>::failure(read.error);
     }
-    return (*row)[0].to_text();
+    const std::optional<DbRow>& row = read.value;
+    if (!row || (*row)[0].is_null()) {
+        return ReadResult<std::optional<QString>>::success(std::nullopt);
+    }
+    return ReadResult<std::optional<QString>>::success((*row)[0].to_text());
 }
 
 } // namespace tarvik

@@ -5,7 +5,9 @@
 #include "config.h"
 #include "rfid/parser.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tarvik {
 
@@ -19,8 +21,8 @@ const QString kCheckinFull = QStringLiteral("checkin_data_full");
 
 SerialIntake::SerialIntake(const Clock& clock, std::chrono::milliseconds processing_delay,
                            Parser parser, Recorder recorder)
-    : filter_(clock, processing_delay), parser_(std::move(parser)), recorder_(std::move(recorder)) {
-}
+    : clock_(clock), filter_(clock, processing_delay), parser_(std::move(parser)),
+      recorder_(std::move(recorder)) {}
 
 SerialIntake::SerialIntake(const Clock& clock, Recorder recorder)
     : SerialIntake(
@@ -31,6 +33,11 @@ SerialIntake::SerialIntake(const Clock& clock, Recorder recorder)
 void SerialIntake::set_turn_wait(std::chrono::milliseconds wait) {
     std::lock_guard guard(lock_);
     turn_wait_ = wait;
+}
+
+void SerialIntake::set_turn_hook(TurnHook hook) {
+    std::lock_guard guard(lock_);
+    turn_hook_ = std::move(hook);
 }
 
 SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
@@ -63,14 +70,51 @@ SerialIntake::Result SerialIntake::process_serial_data(QByteArrayView raw_data,
 
 SerialIntake::Turn SerialIntake::await_turn(std::unique_lock<std::mutex>& guard,
                                             std::uint64_t read) {
-    const bool came = turn_.wait_for(guard, turn_wait_, [&] { return next_read_ >= read; });
-    if (next_read_ > read) {
+    if (read < next_read_) {
+        tell_turn(read, TurnStep::taken);
         return Turn::late;
     }
+    waiting_.emplace(read, clock_.monotonic());
+    if (read != next_read_) {
+        tell_turn(read, TurnStep::waiting);
+    }
+    while (read != next_read_) {
+        const std::optional<Clock::Monotonic> left = time_left_for_next_read();
+        if (left && *left <= Clock::Monotonic::zero()) {
+            // Only the missing read is given up: a read behind it that is waiting goes next.
+            ++next_read_;
+            after_gap_ = true;
+            turn_.notify_all();
+            continue;
+        }
+        // A read that is waiting is told when its turn comes.
+        turn_.wait_for(guard, left.value_or(turn_wait_));
+    }
+    waiting_.erase(read);
     // The reads after this one may go on; they still wait for the lock until it is assembled.
-    next_read_ = read + 1;
+    ++next_read_;
     turn_.notify_all();
-    return came ? Turn::in_order : Turn::after_gap;
+    tell_turn(read, TurnStep::taken);
+    return std::exchange(after_gap_, false) ? Turn::after_gap : Turn::in_order;
+}
+
+// The wait for a missing read counts from the hand-over of the oldest read waiting behind it:
+// a read that comes a little late after a later one is still in time while that one waits.
+std::optional<Clock::Monotonic> SerialIntake::time_left_for_next_read() const {
+    if (waiting_.contains(next_read_)) {
+        return std::nullopt;
+    }
+    Clock::Monotonic oldest = clock_.monotonic();
+    for (const auto& [read, handed_on] : waiting_) {
+        oldest = std::min(oldest, handed_on);
+    }
+    return oldest + turn_wait_ - clock_.monotonic();
+}
+
+void SerialIntake::tell_turn(std::uint64_t read, TurnStep step) const {
+    if (turn_hook_) {
+        turn_hook_(read, step);
+    }
 }
 
 void SerialIntake::handle_bytes(QByteArrayView raw_data, SegmentLines& lines, Result& result) {

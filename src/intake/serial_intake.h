@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -49,11 +50,11 @@ public:
     //
     // The bytes of a numbered read (segment->read above 0) are assembled in the order of the
     // reads, whichever thread hands them on: a read handed on before the one read ahead of it
-    // waits for that one's turn. A read that has not come within turn_wait is taken for lost:
-    // the reads after it go on after a gap (the unfinished line is dropped and the next rest of
-    // a line set aside), and should it come after all, its bytes stand on their own in the same
-    // way. Bytes of no numbered read are assembled at once, and bytes of an older segment than
-    // the current one stand on their own.
+    // waits for that one's turn. A read that has not come within turn_wait of the oldest read
+    // waiting behind it is taken for lost, that read alone: the reads after it go on after a gap
+    // (the unfinished line is dropped and the next rest of a line set aside), and should it come
+    // after all, its bytes stand on their own in the same way. Bytes of no numbered read are
+    // assembled at once, and bytes of an older segment than the current one stand on their own.
     Result process_serial_data(QByteArrayView raw_data,
                                std::optional<InputSegment> segment = std::nullopt);
     // Handles one complete line.
@@ -63,10 +64,18 @@ public:
     QString serial_buffer() const;
     QString last_processed_card() const;
 
-    // How long a read waits for the reads before it to be handed on; the reading thread hands
-    // its bytes on right after reading them, so only a read that is never handed on lasts it.
+    // How long a missing read is waited for, counted on the intake's monotonic clock from the
+    // hand-over of the oldest read waiting behind it; the reading thread hands its bytes on right
+    // after reading them, so only a read that is never handed on lasts it.
     static constexpr std::chrono::milliseconds default_turn_wait{2000};
     void set_turn_wait(std::chrono::milliseconds wait);
+
+    // A seam for tests that force the order of the handing threads: told when a numbered read
+    // begins to wait for its turn and when it takes it. Runs on the handing thread under the
+    // intake lock, so it must not call the intake.
+    enum class TurnStep { waiting, taken };
+    using TurnHook = std::function<void(std::uint64_t read, TurnStep step)>;
+    void set_turn_hook(TurnHook hook);
 
     void set_debug_mode(bool on) { debug_mode_ = on; }
     bool debug_mode() const { return debug_mode_; }
@@ -75,6 +84,9 @@ private:
     // Where a numbered read stands once it may be assembled.
     enum class Turn { in_order, after_gap, late };
     Turn await_turn(std::unique_lock<std::mutex>& guard, std::uint64_t read);
+    // How long the read whose turn it is may still be missing; nothing once it is handed on.
+    std::optional<Clock::Monotonic> time_left_for_next_read() const;
+    void tell_turn(std::uint64_t read, TurnStep step) const;
     SegmentLines& lines_of(const std::optional<InputSegment>& segment,
                            std::optional<SegmentLines>& apart);
     void handle_bytes(QByteArrayView raw_data, SegmentLines& lines, Result& result);
@@ -84,7 +96,13 @@ private:
     mutable std::mutex lock_;
     std::condition_variable turn_;
     std::uint64_t next_read_ = 1; // the reader numbers its reads from 1
+    // Reads handed on and waiting for their turn, with the time each was handed on.
+    std::map<std::uint64_t, Clock::Monotonic> waiting_;
+    // The read whose turn it is follows a read taken for lost.
+    bool after_gap_ = false;
     std::chrono::milliseconds turn_wait_ = default_turn_wait;
+    TurnHook turn_hook_;
+    const Clock& clock_;
     SegmentLines current_;
     DuplicateFilter filter_;
     QString current_card_uid_;

@@ -66,7 +66,7 @@ QString AgeGenderLabels::age_label(int age_group, const QString& gender) {
     if (found != cache_.end()) {
         return found->second;
     }
-    const std::optional<DbRow> row = db_.get_control_time(age_group, gender);
+    const std::optional<DbRow> row = db_.read_control_time(age_group, gender).value_or_throw();
     const QString text = row ? (*row)[1].to_text() : QString::number(age_group);
     cache_.emplace(key, text);
     return text;

@@ -40,12 +40,13 @@ distribute_participants_no_duplicate_age_groups(const StartGroupEntries& entries
 // The age/gender labels of start-group entries, such as 21М: the description of the control
 // time for the entry's age group and gender, or the age-group number when there is none,
 // followed by the gender's first character. Looked up in the store on first use and kept for
-// the life of the object (one display or export).
+// the life of the object (one display or export). A failed look-up throws std::runtime_error
+// with the store's error text: an unreadable control time is never shown as a missing one.
 class AgeGenderLabels {
 public:
     explicit AgeGenderLabels(DatabaseManager& db);
 
-    // The age label alone ("21", or the number as text).
+    // The age label alone ("21", or the number as text when no control time has that key).
     QString age_label(int age_group, const QString& gender);
     QString label(const StartGroupParticipant& entry);
 

@@ -6,9 +6,11 @@
 #include "gui/common/table_model.h"
 #include "gui/common/table_view.h"
 #include "gui/recording_pages.h"
+#include "gui/screen_factory.h"
 #include "manual_deferred_calls.h"
 #include "prompts_script.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -110,6 +113,36 @@ TEST_F(MainInterfaceTest, DetectionsAreRoutedBySelectedPageAndMode) {
         EXPECT_EQ(handed(), c.handed);
         EXPECT_EQ(app.current_card_uid(), QStringLiteral("04A1B2C3"));
     }
+}
+
+// A card held to the reader on the classification page is looked up by the COM port screen and
+// by the classification page: with another program holding the database, both together wait
+// less than one busy time-out of the store, and the failure is said in one box.
+TEST(MainInterfaceCardTest, ACardOnTheClassificationPageWaitsLessThanOneBusyTimeOutOfAHeldStore) {
+    using namespace std::chrono_literals;
+    constexpr auto held_wait = 500ms;
+    test::TempFolder folder;
+    ManualClock clock;
+    Config config(folder.path());
+    DatabaseManager db(config);
+    ScriptedPrompts prompts;
+    test::ManualDeferredCalls calls;
+    MainWindow window;
+    RFIDMainInterface app(&window, config, prompts, default_screens(), &db, clock, &calls);
+    app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+    prompts.clear();
+    std::chrono::steady_clock::duration took{};
+    {
+        test::StoreHeldElsewhere held(db, held_wait);
+        const auto start = std::chrono::steady_clock::now();
+        app.process_serial_data("CARD_DETECTED:04A1B2C3\r\n");
+        // The poll and the hand-over, 100 ms each.
+        calls.advance(200);
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait);
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith("Грешка при обработка на карта 04A1B2C3: "));
 }
 
 TEST_F(MainInterfaceTest, RecorderGuardsStoresAndDropsTheCacheEntry) {

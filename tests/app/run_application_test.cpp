@@ -3,9 +3,11 @@
 #include "app/startup.h"
 #include "base/console.h"
 #include "config.h"
+#include "database/db_manager.h"
 #include "gui/recording_pages.h"
 #include "prompts_script.h"
 #include "support/printers.h"
+#include "support/small_tmpfs.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
 
@@ -13,16 +15,22 @@
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSysInfo>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -100,6 +108,26 @@ TEST_F(RunApplicationTest, StartsAndClosesCleanly) {
     // A helper thread of the toolkit may take a moment to end on a loaded machine.
     test::wait_until([&] { return thread_count() == threads_before; });
     EXPECT_EQ(thread_count(), threads_before);
+}
+
+// The toolkit's standard buttons read Bulgarian in the program's boxes, from the start's first
+// box on, and its English is back once the run has ended.
+TEST_F(RunApplicationTest, TheToolkitsButtonsReadBulgarianWhileTheProgramRuns) {
+    const auto yes_and_cancel = [] {
+        const QMessageBox box(QMessageBox::Question, QStringLiteral("Потвърждение"),
+                              QStringLiteral("Продължаване?"),
+                              QMessageBox::Yes | QMessageBox::Cancel);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                           box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&'))};
+    };
+    QStringList while_running;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        while_running = yes_and_cancel();
+        window.close();
+    };
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_EQ(while_running, (QStringList{"Да", "Отказ"}));
+    EXPECT_EQ(yes_and_cancel(), (QStringList{"Yes", "Cancel"}));
 }
 
 TEST_F(RunApplicationTest, StartUpMakesTheDataAndExportFoldersFirst) {
@@ -258,8 +286,47 @@ TEST_F(RunApplicationTest, InterruptionFromTheConsoleReachesTheGlobalHook) {
                           path_to_qstring(log)});
 }
 
-// A database that cannot be opened or read is said in one box naming the file, before any
-// screen is built to show its tables as empty.
+// A store with a few thousand check-ins whose check-in table has one leaf page in the middle of
+// its b-tree overwritten: its first rows still read, so only a check of every page finds it.
+void damage_a_page_deep_in_the_checkins(const Config& config) {
+    int page = 0;
+    int page_size = 0;
+    { DatabaseManager store(config); }
+    {
+        SQLite::Database db(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
+        db.exec("BEGIN");
+        SQLite::Statement insert(db, "INSERT INTO checkins (card_uid, device_id, raw_data) "
+                                     "VALUES (printf('%08X', ?1), ?1 % 13, printf('%.60c', 'x'))");
+        for (int row = 0; row < 3000; ++row) {
+            insert.bind(1, row);
+            insert.exec();
+            insert.reset();
+        }
+        db.exec("COMMIT");
+        SQLite::Statement leaves(db, "SELECT pageno FROM dbstat WHERE name = 'checkins' AND "
+                                     "pagetype = 'leaf' ORDER BY pageno");
+        std::vector<int> pages;
+        while (leaves.executeStep()) {
+            pages.push_back(leaves.getColumn(0).getInt());
+        }
+        ASSERT_GT(pages.size(), 10u);
+        page = pages[pages.size() / 2];
+        page_size = db.execAndGet("PRAGMA page_size").getInt();
+    }
+    std::fstream file(config.DATABASE_PATH, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(page - 1) * page_size);
+    std::mt19937 garbage(7);
+    for (int i = 0; i < page_size; ++i) {
+        file.put(static_cast<char>(garbage() & 0xff));
+    }
+}
+
+const QString kRestoreChoice = QStringLiteral("Възстановяване от архив…");
+const QString kExitChoice = QStringLiteral("Изход");
+
+// A database that cannot be opened or read whole is said in one box naming the file, before
+// any screen is built to show its tables as empty; the box offers the restore or the exit, and
+// the exit ends the start with 1.
 TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
     std::unique_ptr<SQLite::Database> holder;
     const struct {
@@ -271,6 +338,9 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
          "unable to open database file"},
         {"a file of random bytes", [&] { test::write_random_bytes(config.DATABASE_PATH); },
          "file is not a database"},
+        {"a damaged page deep in the check-ins table",
+         [&] { damage_a_page_deep_in_the_checkins(config); },
+         "файлът на базата данни е повреден ("},
         {"another program holding it exclusively",
          [&] {
              SQLite::Database(config.DATABASE_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -294,28 +364,108 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
         fs::remove_all(config.DATABASE_PATH, ignored);
         c.spoil();
         prompts.clear();
+        prompts.answer(kExitChoice);
         ConsoleCapture console;
         EXPECT_EQ(run_application(options), 1);
         holder.reset();
         EXPECT_EQ(screens_built, 0);
         ASSERT_EQ(prompts.calls().size(), 1u) << prompts.summary().join('\n').toStdString();
         const ScriptedPrompts::Call& box = prompts.calls().front();
-        EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Error);
+        EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Choice);
         EXPECT_EQ(box.title, QStringLiteral("Грешка"));
+        EXPECT_EQ(box.file_types, QStringList({kRestoreChoice, kExitChoice}));
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("Базата данни не може да бъде прочетена: ")))
             << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(c.reason)) << box.text.toStdString();
-        EXPECT_TRUE(box.text.endsWith("\n\nФайл: " + native(config.DATABASE_PATH)))
+        EXPECT_TRUE(box.text.endsWith("\n\nФайл: " + native(config.DATABASE_PATH) +
+                                      "\n\nМожете да я възстановите от архивно копие."))
             << box.text.toStdString();
         EXPECT_EQ(box.text.count(native(config.DATABASE_PATH)), 1) << box.text.toStdString();
     }
 }
 
-// One program per data folder: a second copy is refused before it opens the database or the
-// reader, and the lock of a copy that crashed is taken over without a word.
-TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
-    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
-    // A copy that took the lock and was killed: its lock file stays, its process is gone.
+// An archive holding one participant, made as the program makes its stores.
+fs::path make_archive(const Config& config, const QString& name) {
+    const fs::path archive = config.ARCHIVES_DIR / "rfid_database_20260101_100000.db";
+    DatabaseManager store(config, archive);
+    User user;
+    user.card_uid = QStringLiteral("04A1B2C3");
+    user.name = name;
+    EXPECT_TRUE(store.add_user(user).ok);
+    return archive;
+}
+
+// The restore is reachable from the start's box: the archive the operator picks in the archive
+// folder replaces the unreadable database and the program then starts on its rows.
+TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) {
+    const fs::path archive = make_archive(config, QStringLiteral("Мария"));
+    test::write_random_bytes(config.DATABASE_PATH);
+    prompts.answer(kRestoreChoice);
+    prompts.answer(archive);
+    prompts.answer(true);
+    QString stored_name;
+    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
+        const std::optional<DbRow> user = app.db.get_user_by_card(QStringLiteral("04A1B2C3"));
+        stored_name = user ? user->value(QStringLiteral("name")).to_text() : QString();
+        window.close();
+    };
+    ConsoleCapture console;
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_EQ(stored_name, QStringLiteral("Мария"));
+    ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
+    EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
+    const ScriptedPrompts::Call& dialog = prompts.calls()[1];
+    EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+    EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
+    EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
+    EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
+    EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
+    EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+}
+
+// A cancelled dialog, a declined overwrite or a refused file brings the box back; the database
+// stays as it was.
+TEST_F(RunApplicationTest, ARefusedRestoreAtStartSaysWhyAndOffersTheBoxAgain) {
+    test::write_random_bytes(config.DATABASE_PATH);
+    const fs::path not_a_database = config.ARCHIVES_DIR / "notes.db";
+    write_file(not_a_database, "not a database at all");
+    QFile live(path_to_qstring(config.DATABASE_PATH));
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    const QByteArray before = live.readAll();
+    live.close();
+
+    prompts.answer(kRestoreChoice);
+    prompts.answer(ScriptedPrompts::Cancel{});
+    prompts.answer(kRestoreChoice);
+    prompts.answer(not_a_database);
+    prompts.answer(false);
+    prompts.answer(kRestoreChoice);
+    prompts.answer(not_a_database);
+    prompts.answer(true);
+    prompts.answer(kExitChoice);
+    bool ran = false;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        ran = true;
+        window.close();
+    };
+    EXPECT_EQ(run_application(options), 1);
+    EXPECT_FALSE(ran);
+    QStringList kinds;
+    for (const ScriptedPrompts::Call& call : prompts.calls()) {
+        kinds << QString::fromLatin1(test::kind_name(call.kind));
+    }
+    EXPECT_EQ(kinds, QStringList({"choice", "open file", "choice", "open file", "yes/no", "choice",
+                                  "open file", "yes/no", "error", "choice"}));
+    EXPECT_TRUE(prompts.has(ScriptedPrompts::Kind::Error, QStringLiteral("Грешка"),
+                            QStringLiteral("Грешка при възстановяване: файлът не е база данни на "
+                                           "SQLite")))
+        << prompts.summary().join('\n').toStdString();
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    EXPECT_EQ(live.readAll(), before);
+}
+
+// A copy that took the lock and was killed: its lock file stays, its process is gone.
+void leave_the_lock_of_a_crashed_copy(const fs::path& lock_path) {
     const pid_t crashed = fork();
     ASSERT_GE(crashed, 0);
     if (crashed == 0) {
@@ -325,6 +475,13 @@ TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
     int status = 0;
     ASSERT_EQ(waitpid(crashed, &status, 0), crashed);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// One program per data folder: a second copy is refused before it opens the database or the
+// reader, and the lock of a copy that crashed is taken over without a word.
+TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    leave_the_lock_of_a_crashed_copy(lock_path);
     ASSERT_TRUE(fs::exists(lock_path));
 
     int second_code = -1;
@@ -354,6 +511,96 @@ TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
                                          "❌ Програмата вече работи с тази папка с данни."}));
     // The lock goes with the program.
     EXPECT_FALSE(fs::exists(lock_path));
+}
+
+// The lock file as QLockFile writes it, with the owner's computer named `host`.
+QByteArray lock_content_of_host(const fs::path& scratch, const QString& host) {
+    QLockFile ours(path_to_qstring(scratch));
+    EXPECT_TRUE(ours.tryLock(0));
+    QFile file(path_to_qstring(scratch));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray content = file.readAll();
+    file.close();
+    ours.unlock();
+    content.replace("\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+                    "\n" + host.toUtf8() + "\n");
+    EXPECT_TRUE(content.contains(host.toUtf8())) << content.toStdString();
+    return content;
+}
+
+// A lock left on another computer (the data folder on a USB stick) is named with that computer
+// and since when; only the operator's "Да" takes it over.
+TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    const QByteArray foreign = lock_content_of_host(folder / "scratch.lock", "KAMP-LAPTOP");
+    const QDateTime since(QDate(2026, 5, 16), QTime(8, 30, 0));
+    const QString question = QStringLiteral(
+        "Папката с данни е заета от програмата на компютъра KAMP-LAPTOP от 16.05.2026 08:30:00. "
+        "Ако там програмата не работи, продължете. Продължаване?");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Да" : "Не");
+        write_file(lock_path, foreign);
+        QFile lock_file(path_to_qstring(lock_path));
+        ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
+        lock_file.close();
+        prompts.clear();
+        prompts.answer(yes);
+        bool ran = false;
+        QByteArray lock_while_running;
+        options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+            ran = true;
+            QFile held(path_to_qstring(lock_path));
+            if (held.open(QIODevice::ReadOnly)) {
+                lock_while_running = held.readAll();
+            }
+            window.close();
+        };
+        EXPECT_EQ(run_application(options), yes ? 0 : 1);
+        EXPECT_EQ(ran, yes);
+        EXPECT_EQ(prompts.summary(), QStringList{"yes/no: Потвърждение / " + question});
+        if (yes) {
+            // This copy's own lock while it ran, and none after it.
+            EXPECT_TRUE(lock_while_running.contains(QSysInfo::machineHostName().toUtf8()));
+            EXPECT_FALSE(fs::exists(lock_path));
+        } else {
+            QFile left(path_to_qstring(lock_path));
+            ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+            EXPECT_EQ(left.readAll(), foreign);
+        }
+    }
+}
+
+// A data folder that cannot be written says so with its path, whether or not a crashed copy
+// left its lock there: nothing runs, and no other copy is claimed.
+TEST_F(RunApplicationTest, AReadOnlyDataFolderIsSaidAsSuch) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    const QString refusal = "Програмата не може да работи с папката с данни " +
+                            native(config.DATA_DIR) + ": папката е само за четене";
+    bool ran = false;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        ran = true;
+        window.close();
+    };
+    for (const bool lock_left : {true, false}) {
+        SCOPED_TRACE(lock_left ? "a crashed copy's lock" : "no lock");
+        const test::SmallTmpfs data(config.DATA_DIR, 4 * 1024 * 1024);
+        if (!data.mounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        const Config on_tmpfs(folder / "base");
+        options.config = &on_tmpfs;
+        if (lock_left) {
+            leave_the_lock_of_a_crashed_copy(lock_path);
+        }
+        ASSERT_TRUE(data.make_read_only());
+        prompts.clear();
+        ConsoleCapture console;
+        EXPECT_EQ(run_application(options), 1);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(prompts.summary(), QStringList{"error: Грешка / " + refusal});
+        EXPECT_TRUE(console.contains("❌ " + refusal));
+    }
 }
 
 // A backup or restore killed mid-copy leaves a partial file; the next start removes it and says

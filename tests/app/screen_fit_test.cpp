@@ -4,6 +4,7 @@
 #include "app/main_interface.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "classification/classification_data.h"
 #include "config.h"
 #include "database/db_manager.h"
 #include "gui/common/column_fit.h"
@@ -32,21 +33,31 @@
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace tarvik {
 namespace {
 
 using test::ScriptedPrompts;
 
-// How much of the classification page the team table has beside the results: its least, or its
-// natural width (where the results show every whole cell whole beside it).
-enum class TeamShare { Least, Natural };
+// What the classification page's room gives the results and the team table, in the order the
+// room goes to them.
+enum class ResultsRoom {
+    // The results scroll sideways beside the team table at its least.
+    Scrolls,
+    // The results fit beside the team table at its least, their texts giving way.
+    Least,
+    // The results' texts at their layout widths (or their cells), the team's names whole.
+    Layout,
+    // Besides, every whole cell of the results whole, statuses past their limit too.
+    Whole,
+};
 
 // A window size on a screen; an empty size is the window maximised.
 struct FitCase {
     QSize screen;
     QSize window;
-    TeamShare team = TeamShare::Least;
+    ResultsRoom room = ResultsRoom::Least;
 
     bool maximised() const { return window.isEmpty(); }
     QSize expected_window() const { return maximised() ? screen : window; }
@@ -416,31 +427,19 @@ TEST_P(ScreenFitTest, LongTextsLeaveButtonsInSightAndNoTableCutsANumberTimeOrSta
     });
 }
 
-// Whether a whole column of the table cuts a cell.
-bool cuts_a_whole_cell(const TableView* table) {
+// The first cell that a whole column of the table cuts, as "header: text"; empty for none.
+std::string cut_whole_cell(const TableView* table) {
     for (int column = 0; column < table->model()->columnCount(); ++column) {
         for (int row = 0; is_whole_column(table, column) && row < table->model()->rowCount();
              ++row) {
             if (is_cut(table, row, column)) {
-                return true;
+                return (header_of(table, column) + QStringLiteral(": ") +
+                        table->model()->index(row, column).data().toString())
+                    .toStdString();
             }
         }
     }
-    return false;
-}
-
-// Whether a text column of the table is wider than the least it gives way to: twelve characters
-// of the font's average width (eight for a team), or its header where it is narrower.
-bool texts_past_their_least(const TableView* table) {
-    for (int column = 0; column < table->model()->columnCount(); ++column) {
-        const ColumnSpec& spec = column_of(table, column);
-        const int least =
-            table->fontMetrics().averageCharWidth() * spec.least_characters + kCellPadding;
-        if (!is_whole_column(table, column) && table->columnWidth(column) > least + 1) {
-            return true;
-        }
-    }
-    return false;
+    return {};
 }
 
 // The room of a vertical scroll bar the table does not show, which goes to its columns.
@@ -482,7 +481,7 @@ int team_natural_width(const TableView* team) {
 // At its natural width the team table shows every header and number whole, and team names of
 // twenty characters.
 void expect_team_shown_whole(const TableView* team) {
-    EXPECT_FALSE(cuts_a_whole_cell(team));
+    EXPECT_EQ(cut_whole_cell(team), "");
     for (int column = 0; column < team->model()->columnCount(); ++column) {
         EXPECT_EQ(team->header_tool_tip(column), QString())
             << header_of(team, column).toStdString();
@@ -490,6 +489,50 @@ void expect_team_shown_whole(const TableView* team) {
              ++row) {
             const QString name = team->model()->index(row, column).data().toString();
             EXPECT_TRUE(name.size() > 20 || !is_cut(team, row, column)) << name.toStdString();
+        }
+    }
+}
+
+// Team names of up to fourteen characters ("Велико Търново") whole.
+void expect_team_names_whole(const TableView* team) {
+    int names = 0;
+    for (int row = 0; row < team->model()->rowCount(); ++row) {
+        const QString name = team->model()->index(row, TeamNameColumn).data().toString();
+        if (name.size() <= 14) {
+            ++names;
+            EXPECT_FALSE(is_cut(team, row, TeamNameColumn)) << name.toStdString();
+        }
+    }
+    EXPECT_GT(names, 5);
+}
+
+// A status past its limit (the list of missing devices) elides in a column no wider than the
+// limit: losing the limit would show it whole and cut the texts or push columns out of sight.
+void expect_status_at_its_limit(const TableView* results) {
+    const int limit = results->fontMetrics().horizontalAdvance(kWidestWholeStatus) + kCellPadding;
+    EXPECT_LE(results->columnWidth(StatusColumn), limit + 1);
+    int cut = 0;
+    for (int row = 0; row < results->model()->rowCount(); ++row) {
+        cut += is_cut(results, row, StatusColumn) ? 1 : 0;
+    }
+    EXPECT_GT(cut, 0) << "the sample event has a status past the limit";
+}
+
+// The results' texts at least at their layout widths, or their widest cell where that is
+// narrower: names 250, settlements and devices 180, the time pairs 170.
+void expect_texts_at_their_layout_widths(const TableView* results) {
+    for (int column = 0; column < results->model()->columnCount(); ++column) {
+        if (is_whole_column(results, column)) {
+            continue;
+        }
+        const int layout = column_of(results, column).width;
+        EXPECT_GE(results->columnWidth(column),
+                  std::min(layout, widest_cell(results, column) + kCellPadding))
+            << header_of(results, column).toStdString();
+    }
+    for (const int pair : {RelativeColumn, RealColumn}) {
+        for (int row = 0; row < results->model()->rowCount(); ++row) {
+            ASSERT_FALSE(is_cut(results, row, pair)) << header_of(results, pair).toStdString();
         }
     }
 }
@@ -504,22 +547,24 @@ TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
         ASSERT_GT(results->model()->rowCount(), 300);
         ASSERT_GT(team->model()->rowCount(), 5);
         EXPECT_FALSE(scrolls_sideways(team));
-        if (GetParam().team == TeamShare::Least) {
-            // The results lack the room for every whole cell beside the team table's natural
-            // width: they keep what the operator reads first (a status up to its limit) and widen
-            // their texts before the team table has more than its least.
-            EXPECT_TRUE(cuts_a_whole_cell(results) || scrolls_sideways(results));
+        const ResultsRoom room = GetParam().room;
+        EXPECT_EQ(scrolls_sideways(results), room == ResultsRoom::Scrolls);
+        if (room == ResultsRoom::Scrolls || room == ResultsRoom::Least) {
+            // What the operator reads first (a status up to its limit) is whole, and the results'
+            // texts widen before the team table has more than its least.
+            expect_status_at_its_limit(results);
             EXPECT_LE(columns_width(team), team_least_width(team));
             return;
         }
-        // Every whole cell of the results whole, statuses past their limit too; then the team
-        // table at its natural width; the results' texts widen with the rest.
-        EXPECT_FALSE(cuts_a_whole_cell(results));
-        EXPECT_FALSE(scrolls_sideways(results));
-        EXPECT_TRUE(texts_past_their_least(results));
+        expect_texts_at_their_layout_widths(results);
+        expect_team_names_whole(team);
+        EXPECT_LE(columns_width(team), team_natural_width(team));
+        if (room == ResultsRoom::Layout) {
+            return;
+        }
+        EXPECT_EQ(cut_whole_cell(results), "");
         EXPECT_GE(columns_width(results), results->viewport()->width());
         expect_team_shown_whole(team);
-        EXPECT_LE(columns_width(team), team_natural_width(team));
     });
 }
 
@@ -580,6 +625,90 @@ TEST_P(ScreenFitTest, TheDividerKeepsItsShareThroughARunARefreshAndAResize) {
     });
 }
 
+// The widths of the classification page's two tables.
+struct PageColumns {
+    std::vector<int> results;
+    std::vector<int> team;
+    bool operator==(const PageColumns&) const = default;
+};
+
+std::vector<int> column_widths(const TableView* table) {
+    std::vector<int> widths;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        widths.push_back(table->columnWidth(column));
+    }
+    return widths;
+}
+
+PageColumns page_columns(const QWidget* page) {
+    return {column_widths(page->findChild<TableView*>(QStringLiteral("class_tree"))),
+            column_widths(page->findChild<TableView*>(QStringLiteral("team_stats_tree")))};
+}
+
+void PrintTo(const PageColumns& columns, std::ostream* out) {
+    *out << "results " << ::testing::PrintToString(columns.results) << ", team "
+         << ::testing::PrintToString(columns.team);
+}
+
+// Whether no column of `wider` is narrower than in `narrower`.
+bool never_narrower(const PageColumns& narrower, const PageColumns& wider) {
+    const auto each_wider = [](const std::vector<int>& before, const std::vector<int>& after) {
+        return std::equal(before.begin(), before.end(), after.begin(),
+                          [](int a, int b) { return a <= b; });
+    };
+    return each_wider(narrower.results, wider.results) && each_wider(narrower.team, wider.team);
+}
+
+// The window widened a step at a time from the smallest the program allows to the whole width of
+// the screen, then narrowed again.
+class WindowWidthTest : public ScreenFitTest {};
+
+TEST_P(WindowWidthTest, AWiderWindowNeverNarrowsAColumnAndAWidthGivesTheSameColumnsEveryWay) {
+    run_at_case_size([](RFIDMainInterface& app, MainWindow& window) {
+        app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        const QWidget* page = app.notebook->currentWidget();
+        const PageColumns maximised = page_columns(page);
+        window.showNormal();
+        ASSERT_TRUE(test::wait_until([&] { return !window.isMaximized(); }));
+        test::pump_events(std::chrono::milliseconds(100));
+        const auto at_size = [&](QSize size) {
+            window.resize(size);
+            EXPECT_TRUE(test::wait_until([&] { return window.size() == size; }));
+            test::pump_events(std::chrono::milliseconds(30));
+            return page_columns(page);
+        };
+        EXPECT_EQ(at_size(GetParam().screen), maximised) << "the screen's size, not maximised";
+        const auto at_width = [&](int width) {
+            return at_size(QSize(width, window.minimumHeight()));
+        };
+        std::vector<int> widths;
+        for (int width = window.minimumWidth(); width < GetParam().screen.width(); width += 13) {
+            widths.push_back(width);
+        }
+        widths.push_back(GetParam().screen.width());
+        std::map<int, PageColumns> widening;
+        PageColumns before = at_width(widths.front());
+        for (const int width : widths) {
+            const PageColumns columns = at_width(width);
+            EXPECT_TRUE(never_narrower(before, columns))
+                << "at " << width << ": " << ::testing::PrintToString(before) << " then "
+                << ::testing::PrintToString(columns);
+            widening[width] = columns;
+            before = columns;
+        }
+        for (auto width = widths.rbegin(); width != widths.rend(); ++width) {
+            EXPECT_EQ(at_width(*width), widening[*width]) << "narrowed to " << *width;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WindowWidthTest,
+                         ::testing::Values(FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
+                                           FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
+                                           FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
+                         case_name);
+
 TEST_P(ScreenFitTest, TheGroupEditWindowFollowsTheColumnRule) {
     run_at_case_size([](RFIDMainInterface& app) {
         app.notebook->setCurrentIndex(AppInterface::StartPageIndex);
@@ -603,13 +732,15 @@ TEST_P(ScreenFitTest, TheGroupEditWindowFollowsTheColumnRule) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFitTest,
-                         ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550)},
-                                           FitCase{QSize(1366, 768), QSize(1000, 600)},
-                                           FitCase{QSize(1366, 768), QSize()},
-                                           FitCase{QSize(1920, 1080), QSize(1600, 1000)},
-                                           FitCase{QSize(1920, 1080), QSize(), TeamShare::Natural}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScreenFitTest,
+    ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550), ResultsRoom::Scrolls},
+                      FitCase{QSize(1366, 768), QSize(1000, 600), ResultsRoom::Scrolls},
+                      FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
+                      FitCase{QSize(1920, 1080), QSize(1600, 1000), ResultsRoom::Least},
+                      FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
+                      FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
+    case_name);
 
 } // namespace
 } // namespace tarvik

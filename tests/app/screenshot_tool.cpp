@@ -50,6 +50,11 @@ public:
         print("question", title, text);
         return false;
     }
+    int error_with_choices(QWidget*, const QString& title, const QString& text,
+                           const QStringList& buttons) override {
+        print("error with choices", title, text);
+        return static_cast<int>(buttons.size()) - 1;
+    }
     std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label) override {
         print("text", title, label);
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "database/db_manager.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,12 @@ TEST(RouteTexts, TheThreeTextsOfFilterPairsOnTheDefaultRoutes) {
         EXPECT_EQ(RouteTexts::get_route_display_name(db, 1, c.age, c.gender), c.display);
         EXPECT_EQ(RouteTexts::get_route_info_with_devices(db, 1, c.age, c.gender), c.info);
         EXPECT_EQ(RouteTexts::get_route_clean_name(db, 1, c.age, c.gender), c.display);
+        // The screen's one read gives the same two texts.
+        const ReadResult<RouteTexts::Display> shown =
+            RouteTexts::read_display(db, 1, c.age, c.gender);
+        ASSERT_TRUE(shown.ok);
+        EXPECT_EQ(shown.value.name, c.display);
+        EXPECT_EQ(shown.value.with_devices, c.info);
     }
 
     ASSERT_TRUE(db.save_route_setting(1, "Мъж", 0, "Маршрут А: Старт(13)-1(1)-МФ14(14)-Финал(15)",
@@ -83,6 +90,19 @@ TEST(RouteTexts, TheThreeTextsOfFilterPairsOnTheDefaultRoutes) {
               "Маршрут А: Старт-1-МФ14(14)-Финал");
     // Another route option has no rows: the store's own fall-backs.
     EXPECT_EQ(RouteTexts::get_route_display_name(db, 2, "Всички", "Всички"), "Маршрут 2");
+    const ReadResult<RouteTexts::Display> none =
+        RouteTexts::read_display(db, 2, "Всички", "Всички");
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.value.name, "Маршрут 2");
+    EXPECT_EQ(none.value.with_devices, "Маршрут 2");
+
+    // A route that cannot be read is a failure, never the fall-back the texts above give.
+    test::drop_table_behind_the_store(db, "route_settings");
+    const ReadResult<RouteTexts::Display> failed =
+        RouteTexts::read_display(db, 1, "Всички", "Всички");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "no such table: route_settings");
+    EXPECT_EQ(RouteTexts::get_route_display_name(db, 1, "Всички", "Всички"), "Маршрут 1");
 }
 
 } // namespace

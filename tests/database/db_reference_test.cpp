@@ -1,6 +1,8 @@
 #include "store_fixture.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -133,6 +135,47 @@ TEST_F(StoreTest, RouteLookupsFallBackToTheAllAgesRouteAndThenToTheDefault) {
     EXPECT_EQ(db->get_route_name(2, "Мъж", 1), "Маршрут 2");
     EXPECT_EQ(db->get_route_info_with_devices(1, "Жена", 2),
               std::make_pair(QString("Маршрут 1"), QString("13,1,2,3,4,5,14,6,7,8,9,10,15")));
+}
+
+// The checked route read finds what the lookups above show, tells "no route stored" from a read
+// that failed, and never gives the last resort for either.
+TEST_F(StoreTest, TheCheckedRouteReadTellsNoRouteFromAFailedRead) {
+    const auto name_of = [this](const QString& gender, int age_group) {
+        const ReadResult<std::optional<DbRow>> read =
+            db->read_route_with_fallback(1, gender, age_group);
+        EXPECT_TRUE(read.ok);
+        return read.value ? (*read.value)[0].to_text() : QString("нищо");
+    };
+    EXPECT_EQ(name_of("Жена", 3), "Ж19 Старт-1-2-3-5-Финал");
+    EXPECT_EQ(name_of("Мъж", 4), "Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал");
+    exec_directly("DELETE FROM route_settings");
+    EXPECT_EQ(name_of("Мъж", 1), "нищо");
+
+    test::drop_table_behind_the_store(*db, "route_settings");
+    const ReadResult<std::optional<DbRow>> failed = db->read_route_with_fallback(1, "Мъж", 1);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "no such table: route_settings");
+    EXPECT_TRUE(
+        console.contains("Грешка при получаване на маршрут: no such table: route_settings"));
+}
+
+// A limited wait holds for the operations inside it only: after it, a held database is waited
+// for the store's whole busy time-out again.
+TEST_F(StoreTest, ALimitedBusyWaitEndsWithItsScope) {
+    using namespace std::chrono_literals;
+    constexpr auto usual = 500ms;
+    const auto time_of_a_read = [this] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(db->read_user_by_card("AA").ok);
+        return std::chrono::steady_clock::now() - start;
+    };
+    test::StoreHeldElsewhere held(*db, usual);
+    {
+        const BusyWaitLimit limit = db->limit_busy_wait(50ms);
+        EXPECT_LT(time_of_a_read(), usual / 2);
+        EXPECT_LT(time_of_a_read(), usual / 2);
+    }
+    EXPECT_GE(time_of_a_read(), usual * 9 / 10);
 }
 
 TEST_F(StoreTest, SavingARouteUpdatesItsKeyInPlaceOrAddsOne) {

@@ -46,8 +46,7 @@ public:
         try {
             open_store(path);
         } catch (const DatabaseError& error) {
-            EXPECT_EQ(error.file(), path_to_qstring(path));
-            EXPECT_EQ(error.text(), error.reason() + ": " + error.file());
+            EXPECT_EQ(error.file(), path);
             return error.reason();
         }
         return QString();

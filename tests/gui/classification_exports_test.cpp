@@ -8,6 +8,7 @@
 #include "pdf_test_fonts.h"
 #include "pdf_tools.h"
 #include "support/file_size_limit.h"
+#include "support/store_faults.h"
 #include "test_files.h"
 #include "utils/pdf_utils.h"
 
@@ -515,6 +516,50 @@ TEST_F(ClassificationExportsTest, AWindowWhoseFillingFailedExportsNothing) {
             << c.what;
         EXPECT_TRUE(nothing_in(txt_dir())) << c.what;
         EXPECT_TRUE(nothing_in(pdf_dir())) << c.what;
+    }
+}
+
+// The time details name the participant's route as stored now: routes that cannot be read are
+// no route at all (an empty table would give the full course, which nobody runs here). A window
+// opened before the fault writes no TXT; one opened under it is not filled and exports nothing.
+TEST_F(ClassificationExportsTest, TimeDetailsOfUnreadableRoutesSayTheErrorAndWriteNothing) {
+    run();
+    const auto nothing_in = [](const fs::path& folder) {
+        return !fs::exists(folder) || fs::is_empty(folder);
+    };
+    for (const test::StoreFault& fault :
+         {test::StoreFault::dropped("route_settings"), test::StoreFault::held(),
+          test::StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        TimeDetailWindow* opened = open_details_of("Георги Иванов");
+        ASSERT_NE(opened, nullptr);
+        ASSERT_EQ(prompts().calls().size(), 0u);
+        test::BrokenStore broken(app->db, fault);
+        const QString error = test::StoreFault::read_error(app->db, "route_settings");
+
+        prompts().answer(txt_dir() / "details.txt");
+        opened->findChild<QPushButton*>("detail_txt_button")->click();
+        ASSERT_EQ(prompts().calls().size(), 2u);
+        EXPECT_EQ(prompts().calls()[0].kind, Kind::SaveFile);
+        EXPECT_EQ(prompts().summary()[1], "error: Грешка / Грешка при експорт в TXT: " + error);
+        EXPECT_TRUE(nothing_in(txt_dir()));
+
+        TimeDetailWindow* window = open_details_of("Мария Петрова");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(
+            prompts().summary(),
+            QStringList{"error: Грешка / Грешка при показване на подробна информация: " + error});
+        EXPECT_FALSE(window->participant_label->text().contains("Маршрут")) << utf8(error);
+        prompts().clear();
+        window->findChild<QPushButton*>("detail_txt_button")->click();
+        window->findChild<QPushButton*>("detail_pdf_button")->click();
+        EXPECT_EQ(prompts().summary(),
+                  QStringList({"error: Грешка / Грешка при експорт в TXT: " + error,
+                               "error: Грешка / Грешка при експорт в PDF: " + error}));
+        EXPECT_TRUE(nothing_in(txt_dir()));
+        EXPECT_TRUE(nothing_in(pdf_dir()));
+        opened->close();
+        window->close();
     }
 }
 

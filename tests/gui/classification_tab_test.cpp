@@ -4,17 +4,24 @@
 #include "classification_screen.h"
 #include "gui/common/eliding_combo_box.h"
 #include "gui/common/eliding_label.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/serial/serial_tab.h"
 #include "rfid/reader.h"
 #include "support/store_faults.h"
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -23,6 +30,19 @@ using test::BrokenStore;
 using test::ClassificationScreenTest;
 using test::Kind;
 using test::StoreFault;
+using test::StoreHeldElsewhere;
+using namespace std::chrono_literals;
+
+// The busy time-out of a held store in the timed tests: long enough to tell one wait from two,
+// and a look-up's short wait from either, with room for a loaded machine.
+constexpr std::chrono::milliseconds kHeldWait = 500ms;
+
+std::chrono::milliseconds time_of(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
 
 const QString kFullRoute = "Маршрут 1: Старт-1-2-3-4-5-МФ14-6-7-8-9-10-Финал";
 const QString kFullRouteInfo = "Маршрут 1: Старт(13)-1-2-3-4-5-МФ14-6-7-8-9-10-Финал(15)";
@@ -332,6 +352,102 @@ TEST_F(ClassificationScreenTest, AFailedCardLookupIsSaidOncePerRunOfFailures) {
     }
 }
 
+// Under a database another program holds, each action of the screen waits on it once and stops
+// there, saying why: the route on show is no fallback taken for the stored one, and the refresh
+// never says it succeeded.
+TEST_F(ClassificationScreenTest, UnderAHeldDatabaseEachActionWaitsOnceAndSaysWhy) {
+    QString route_error;
+    {
+        StoreHeldElsewhere held(app->db);
+        route_error = StoreFault::read_error(app->db, "route_settings");
+    }
+    const QString route_line = "❌ Грешка при обновяване на показването на маршрут: " + route_error;
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        QStringList said;
+        bool tables_kept;
+    };
+    const Case cases[] = {
+        {"run",
+         [&] { click("run_button"); },
+         {"error: Грешка / Грешка при класиране: " + route_error},
+         true},
+        {"refresh",
+         [&] { click("refresh_button"); },
+         {"error: Грешка / Грешка при опресняване: " + route_error},
+         false},
+        {"age filter", [&] { choose(tab->class_age_group, "14"); }, {}, true},
+        {"gender filter", [&] { choose(tab->class_gender, "Жена"); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        run("Класиране по селища");
+        const QStringList results = results_cells();
+        ASSERT_FALSE(results.isEmpty());
+        prompts().clear();
+        std::chrono::milliseconds took{};
+        {
+            StoreHeldElsewhere held(app->db, kHeldWait);
+            took = time_of(c.act);
+        }
+        EXPECT_LT(took, kHeldWait * 3 / 2);
+        EXPECT_EQ(prompts().summary(), c.said);
+        EXPECT_EQ(tab->route_option_combo->currentText(), QString());
+        EXPECT_EQ(tab->classification_info->text(), route_line);
+        EXPECT_EQ(results_cells(), c.tables_kept ? results : QStringList());
+    }
+    // Once the store answers, the route is on show again.
+    click("refresh_button");
+    EXPECT_EQ(prompts().calls().back().kind, Kind::Information);
+    EXPECT_EQ(tab->route_option_combo->currentText(), "Ж14 Старт-1-2-3-4-Финал");
+    EXPECT_EQ(tab->classification_info->text(), "Ж14 Старт(13)-1-2-3-4-Финал(15)");
+}
+
+// A card held to the reader arrives while the operator works: its look-up waits for a held
+// database no longer than the check-in recorder's retries do.
+TEST_F(ClassificationScreenTest, ACardLookUpWaitsForAHeldDatabaseOnlyAsLongAsARetry) {
+    static_assert(AppInterface::kCardLookupBusyTimeout == CheckinRecorder::kRetryBusyTimeout);
+    std::chrono::milliseconds took{};
+    {
+        StoreHeldElsewhere held(app->db, kHeldWait);
+        took = time_of([&] { tab->process_card_for_classification("A1000005"); });
+        EXPECT_EQ(prompts().calls().size(), 1u);
+        // The store's own wait is back for what comes after the look-up.
+        prompts().clear();
+        EXPECT_GE(time_of([&] { click("refresh_button"); }), kHeldWait * 9 / 10);
+    }
+    EXPECT_LT(took, kHeldWait / 2);
+}
+
+// The window shows the wait cursor while an action's read waits on the store, and not after.
+TEST_F(ClassificationScreenTest, TheWaitCursorShowsWhileARunWaitsOnTheStore) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> wait_cursor_seen{false};
+    // The window's thread is inside the store's wait: only another thread can look meanwhile.
+    std::thread watcher([&] {
+        while (!finished) {
+            if (WaitCursor::shown()) {
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                wait_cursor_seen = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+                return;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    {
+        StoreHeldElsewhere held(app->db, kHeldWait);
+        run();
+    }
+    finished = true;
+    watcher.join();
+    EXPECT_TRUE(wait_cursor_seen);
+    EXPECT_FALSE(WaitCursor::shown());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(prompts().calls().size(), 1u);
+}
+
 TEST_F(ClassificationScreenTest, RefreshEmptiesTheTablesAndKeepsTheResults) {
     run("Класиране по селища");
     choose(tab->class_age_group, "14");
@@ -425,6 +541,11 @@ TEST_F(ClassificationScreenTest, SyncHistoryIsReadOnceAndKeptUntilDropped) {
     ASSERT_TRUE(app->db.add_checkin(later).ok);
     EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 2u);
     app->drop_sync_cache_entry("A1000002");
+    // A read that fails is said and never kept as a card without records.
+    {
+        BrokenStore broken(app->db, StoreFault::held());
+        EXPECT_THROW(tab->load_card_sync_history("A1000002"), std::runtime_error);
+    }
     EXPECT_EQ(tab->load_card_sync_history("A1000002").sync_records.size(), 3u);
     EXPECT_EQ(tab->convert_unix_to_local(0), "N/A");
 }

@@ -431,6 +431,27 @@ TEST_F(RegistrationListsTest, ThePickerListsEverySavedListNewestFirst) {
     EXPECT_FALSE(tab->list_picker->isModal());
 }
 
+// A list whose data cannot be read is refused with the store's reason, never as an empty list.
+TEST_F(RegistrationListsTest, AListWhoseDataCannotBeReadIsRefusedWithTheStoresReason) {
+    store_two();
+    store_list("А", R"([{"card_uid": "BEEF"}])");
+    tab->refresh_users();
+    for (const StoreFault& fault :
+         {StoreFault::dropped("saved_lists"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        click("📖 Четене на списък");
+        ASSERT_FALSE(tab->list_picker.isNull());
+        BrokenStore broken(app.db, fault);
+        load_list_named("А");
+        EXPECT_EQ(take_boxes(),
+                  QStringList{refusal(StoreFault::read_error(app.db, "saved_lists"))});
+        EXPECT_TRUE(picker_open());
+        tab->list_picker->close();
+    }
+    EXPECT_EQ(app.db.get_all_users().size(), 2u);
+}
+
 TEST_F(RegistrationListsTest, ASavedListsReadThatFailsIsAnErrorNeverNoSavedLists) {
     store_list("А", "[]");
     std::unique_ptr<SQLite::Database> other;

@@ -4,6 +4,8 @@
 #include "support/wait.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace tarvik::test {
@@ -454,6 +456,141 @@ TEST_F(RegistrationTest, AFailedReadOfEitherTableKeepsItsLinesAndIsSaidOncePerRu
         EXPECT_EQ(lines(tab->checkins_model), checkins);
         EXPECT_EQ(prompts().summary(), QStringList());
     }
+}
+
+// The settlement list that cannot be read is never "Друг" alone: a screen built then lists
+// nothing and says why, and a list shown stays when it cannot be read again.
+TEST_F(RegistrationTest, ASettlementListThatCannotBeReadIsSaidAndNeverOtherAlone) {
+    const auto items = [](QComboBox* box) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i) {
+            shown << box->itemText(i);
+        }
+        return shown;
+    };
+    const QStringList shown = items(combo("Селище:"));
+    ASSERT_EQ(shown.size(), 30);
+    ASSERT_EQ(shown.last(), "Друг");
+    for (const StoreFault& fault :
+         {StoreFault::dropped("settlements"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        // A read that works ends the run of failures of the case before.
+        tab->refresh_settlements();
+        BrokenStore broken(app.db, fault);
+        const QString box = "error: Грешка / Грешка при обновяване на селищата: " +
+                            StoreFault::read_error(app.db, "settlements");
+        prompts().clear();
+        tab->refresh_settlements();
+        tab->refresh_settlements();
+        EXPECT_EQ(take_boxes(), QStringList{box});
+        EXPECT_EQ(items(combo("Селище:")), shown);
+
+        const std::unique_ptr<RegistrationTab> built(new RegistrationTab(app.notebook, app));
+        QComboBox* fresh = named<QComboBox>(built.get(), "Селище:");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->count(), 0);
+        EXPECT_EQ(take_boxes().filter("селищата"), QStringList{box});
+    }
+}
+
+// Editing a participant or capturing their card while the settlements cannot be read shows
+// their settlement in the list shown, never as a custom name under "Друг"; a name typed under
+// "Друг" stops the save with the store's reason, the form kept as typed.
+TEST_F(RegistrationTest, AFormFilledWhileTheSettlementsCannotBeReadKeepsTheListShown) {
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    tab->refresh_users();
+    const int listed = combo("Селище:")->count();
+    drop_table_behind_the_store(app.db, "settlements");
+    const QString error = "no such table: settlements";
+
+    select_user_row(0);
+    click("✏️ Редактирай избран");
+    EXPECT_EQ(take_boxes(),
+              (QStringList{"error: Грешка / Грешка при обновяване на селищата: " + error,
+                           "information: Информация / Режим на редактиране на потребител: Иван "
+                           "Петров"}));
+    EXPECT_EQ(combo("Селище:")->count(), listed);
+    EXPECT_EQ(chosen("Селище:"), "Троян");
+    EXPECT_TRUE(tab->custom_settlement_frame->isHidden());
+    EXPECT_EQ(tab->custom_settlement_entry->text(), "");
+
+    click("❌ Откажи");
+    tab->auto_fill_card_uid("AB12CD34");
+    calls().run_all();
+    EXPECT_EQ(chosen("Селище:"), "Троян");
+    EXPECT_TRUE(tab->custom_settlement_frame->isHidden());
+
+    click("🆕 Нов");
+    Form form = complete_form("0000FFFF");
+    form.settlement = "Друг";
+    form.custom = "Нова Махала";
+    fill(form);
+    take_boxes();
+    console.clear();
+    click("💾 Запази");
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при запазване: " + error});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(field("Card UID:"), "0000FFFF");
+}
+
+// A captured card arrives while the operator works: with another program holding the database,
+// its look-up and the read of its check-ins each wait no longer than a retry of the check-in
+// recorder, and the look-up's failure is said.
+TEST_F(RegistrationTest, ACardCapturedUnderAHeldDatabaseWaitsOnlyAsLongAsARetry) {
+    constexpr auto held_wait = 500ms;
+    store_user("AB12CD34", "Иван", "Петров", "2026-12-01 08:00:00");
+    const auto time_of = [](const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::steady_clock::now() - start;
+    };
+    tab->auto_fill_card_uid("AB12CD34");
+    std::chrono::steady_clock::duration look_up{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        look_up = time_of([&] { calls().advance(500); });
+    }
+    EXPECT_LT(look_up, held_wait / 2);
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_TRUE(prompts().calls()[0].text.startsWith("Грешка при търсене на потребител: "));
+
+    // Found, then held before the read of its check-ins 800 ms later.
+    prompts().clear();
+    tab->auto_fill_card_uid("AB12CD34");
+    calls().advance(500);
+    ASSERT_EQ(field("Име:"), "Иван");
+    std::chrono::steady_clock::duration checkins{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        checkins = time_of([&] { calls().advance(800); });
+    }
+    EXPECT_LT(checkins, held_wait / 2);
+    ASSERT_EQ(prompts().calls().size(), 1u);
+    EXPECT_TRUE(
+        prompts().calls()[0].text.startsWith("Грешка при обновяване на чеквания в регистрация: "));
+}
+
+// A save whose typed settlement the store refuses stops there and says it: it neither waits on
+// the store again for the participant nor stores one.
+TEST_F(RegistrationTest, ASaveWithATypedSettlementStopsAtAHeldDatabase) {
+    constexpr auto held_wait = 500ms;
+    Form form = complete_form("AB12CD34");
+    form.settlement = "Друг";
+    form.custom = "Нова Махала";
+    fill(form);
+    QString error;
+    std::chrono::steady_clock::duration took{};
+    {
+        StoreHeldElsewhere held(app.db, held_wait);
+        error = StoreFault::read_error(app.db, "settlements");
+        const auto start = std::chrono::steady_clock::now();
+        click("💾 Запази");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait * 3 / 2);
+    EXPECT_EQ(take_boxes(), QStringList{"error: Грешка / Грешка при запазване: " + error});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 0);
+    EXPECT_EQ(field("Card UID:"), "AB12CD34");
 }
 
 TEST_F(RegistrationTest, AStartNumberOfZeroSurvivesAnEditSave) {

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -632,16 +633,21 @@ TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
         clock.advance(600ms);
         FakeReader fake;
         std::atomic<bool> holding{false};
+        std::atomic<bool> one_shot_waits{false};
         app->stop_auto_reading();
-        // Held until the one-shot reads have been sent (a sound intake lets a later one wait for
-        // the held round, so the hold also ends after a while on its own).
+        // Held until the first one-shot read waits in the intake for the held round's turn (the
+        // later one-shot reads come from the same window thread, after it).
+        app->set_turn_hook([&](std::uint64_t, SerialIntake::TurnStep step) {
+            if (step == SerialIntake::TurnStep::waiting) {
+                one_shot_waits = true;
+            }
+        });
         app->set_hand_over_hook([&](const QByteArray& bytes) {
             if (bytes != c.held) {
                 return;
             }
             holding = true;
-            fake.wait_for_command("READ", static_cast<int>(c.reads.size()), 1000ms);
-            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(wait_until([&] { return bool(one_shot_waits); }));
         });
         app->start_auto_reading();
         connect_to(fake);
@@ -676,6 +682,7 @@ TEST_F(SerialTabTest, BytesOfBothThreadsAreAssembledInTheOrderTheyWereRead) {
     }
     app->stop_auto_reading();
     app->set_hand_over_hook({});
+    app->set_turn_hook({});
 }
 
 TEST_F(SerialTabTest, ModeAndHandOverButtonsSetModeLabelAndPage) {
@@ -764,8 +771,9 @@ TEST_F(SerialTabTest, CardTextShowsTheParticipantOrInvitesRegistration) {
     EXPECT_EQ(log_count(QStringLiteral("✅ Карта прочетена: 04a1b2c3")), 1);
 }
 
-// A read that fails is not an unregistered card nor a card without check-ins: the card text
-// says what went wrong in place of what the read would have shown, and the lines before stay.
+// A read that fails is not an unregistered card, a card without check-ins nor an age group
+// without a control time: the card text says what went wrong in place of what the read would
+// have shown, and the lines before stay.
 TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) {
     User user(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"));
     user.family = QStringLiteral("Иванова");
@@ -782,6 +790,9 @@ TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) 
     } cases[] = {
         {"checkins", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, Селище: "
                      "Габрово\nСтартов №: \nВъзрастова група: Група 13\n\n"},
+        // Never "Група 13" for an age group whose control time cannot be read.
+        {"control_times", "✅ РЕГИСТРИРАНА КАРТА\nПотребител: Мария Иванова\nПол: Жена, "
+                          "Селище: Габрово\nСтартов №: \n"},
         {"users", ""},
     };
     for (const auto& c : cases) {
@@ -796,6 +807,24 @@ TEST_F(SerialTabTest, ACardWhoseParticipantOrCheckinsCannotBeReadIsShownAsSuch) 
         EXPECT_TRUE(console.contains(error));
         EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
     }
+}
+
+// A card arrives while the operator works: with another program holding the database, its
+// information waits no longer than a retry of the check-in recorder and says why it is missing.
+TEST_F(SerialTabTest, ACardShownUnderAHeldDatabaseWaitsOnlyAsLongAsARetry) {
+    constexpr auto held_wait = 500ms;
+    ASSERT_TRUE(db.add_user(User(QStringLiteral("04A1B2C3"), QStringLiteral("Мария"))).ok);
+    std::chrono::steady_clock::duration took{};
+    {
+        test::StoreHeldElsewhere held(db, held_wait);
+        const auto start = std::chrono::steady_clock::now();
+        tab->display_card_in_ui("04A1B2C3", "Карта прочетена");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait / 2);
+    EXPECT_TRUE(tab->card_info_text->toPlainText().contains(
+        QStringLiteral("Грешка при показване на информация: ")));
+    EXPECT_EQ(log_count(QStringLiteral("Карта прочетена: 04A1B2C3")), 0);
 }
 
 } // namespace

@@ -59,6 +59,10 @@ public:
         }
         return yes;
     }
+    int error_with_choices(QWidget* p, const QString& t, const QString& x,
+                           const QStringList& b) override {
+        return script_.error_with_choices(p, t, x, b);
+    }
     std::optional<QString> ask_text(QWidget* p, const QString& t, const QString& l) override {
         return script_.ask_text(p, t, l);
     }

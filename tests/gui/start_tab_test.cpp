@@ -13,6 +13,7 @@
 #include "start_groups/start_group_participant.h"
 #include "start_groups/stored_start_group.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "utils/file_utils.h"
 #include "utils/pdf_utils.h"
 #include "utils/test_files.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <SQLiteCpp/Database.h>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -32,6 +34,8 @@ namespace {
 using test::ScriptedPrompts;
 using Kind = ScriptedPrompts::Kind;
 using Column = StartGroupTableModel::Column;
+using test::BrokenStore;
+using test::StoreFault;
 
 // The start screen on a temporary store, with scripted prompts; its buttons, fields and tables
 // are found by their texts and labels, as an operator or a screen reader finds them.
@@ -322,6 +326,27 @@ TEST_F(StartTabTest, AutomaticGroupingAfterAFailedReadStoresNothing) {
     EXPECT_EQ(prompts().summary(),
               QStringList({"error: Грешка / Грешка при автоматично групиране: no such table: "
                            "users"}));
+    EXPECT_EQ(stored_group_count(), 0);
+}
+
+// With another program holding the database, the grouping stops at its first refused read and
+// says it, without waiting on the store again to show a table it did not change.
+TEST_F(StartTabTest, AutomaticGroupingStopsAtAHeldDatabase) {
+    constexpr auto held_wait = std::chrono::milliseconds(500);
+    register_four();
+    tab->refresh_start_groups();
+    QString error;
+    std::chrono::steady_clock::duration took{};
+    {
+        test::StoreHeldElsewhere held(app.db, held_wait);
+        error = test::StoreFault::read_error(app.db, "users");
+        const auto start = std::chrono::steady_clock::now();
+        click("👥 Автоматично групиране");
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(took, held_wait * 3 / 2);
+    EXPECT_EQ(prompts().summary(),
+              QStringList{"error: Грешка / Грешка при автоматично групиране: " + error});
     EXPECT_EQ(stored_group_count(), 0);
 }
 
@@ -800,11 +825,11 @@ TEST_F(StartTabTest, TxtStartListFlagsAnUnreadableGroup) {
     EXPECT_TRUE(text.contains("ГРУПА №: II | Стартово време: 09:05:00 | Брой участници: 1"));
 }
 
-// A failed read of the groups is never written as a list without groups.
+// A failed read of the groups is never written as a list without groups, nor one of the control
+// times as lists with age numbers for their labels ("4Ж" for "21Ж").
 TEST_F(StartTabTest, StartListsOfAFailedReadShowTheErrorAndWriteNothing) {
-    add_group("I", {});
-    exec_directly("DROP TABLE start_groups");
-    app.db.reconnect();
+    register_four();
+    add_group("I", {"A", "D"});
     const struct {
         const char* button;
         const char* file;
@@ -813,16 +838,69 @@ TEST_F(StartTabTest, StartListsOfAFailedReadShowTheErrorAndWriteNothing) {
         {"📄 Експорт в TXT", "start.txt", "Грешка при експорт: "},
         {"📄 Експорт в PDF", "start.pdf", "Грешка при експорт в PDF: "},
     };
-    for (const auto& e : exports) {
-        prompts().clear();
-        prompts().answer(app.folder() / e.file);
-        click(e.button);
-        ASSERT_EQ(prompts().calls().size(), 2u) << e.button;
-        EXPECT_EQ(prompts().calls()[1].kind, Kind::Error);
-        EXPECT_EQ(prompts().calls()[1].text,
-                  QString::fromUtf8(e.error) + "no such table: start_groups");
-        EXPECT_FALSE(std::filesystem::exists(app.folder() / e.file)) << e.button;
+    for (const StoreFault& fault :
+         {StoreFault::dropped("start_groups"), StoreFault::dropped("control_times"),
+          StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        BrokenStore broken(app.db, fault);
+        const std::string read =
+            fault.kind == StoreFault::Kind::DroppedTable ? fault.table : "start_groups";
+        const QString error = StoreFault::read_error(app.db, read);
+        for (const auto& e : exports) {
+            prompts().clear();
+            prompts().answer(app.folder() / e.file);
+            click(e.button);
+            ASSERT_EQ(prompts().calls().size(), 2u) << e.button;
+            EXPECT_EQ(prompts().calls()[1].kind, Kind::Error);
+            EXPECT_EQ(prompts().calls()[1].text, QString::fromUtf8(e.error) + error);
+            EXPECT_FALSE(std::filesystem::exists(app.folder() / e.file)) << e.button;
+        }
     }
+}
+
+// Control times that cannot be read are no control times: the groups table keeps its lines,
+// the group view and the edit window do not open with age numbers for labels, and an edit
+// window whose lines can no longer be labelled closes after its removal is stored (a line picked
+// in it could name another participant).
+TEST_F(StartTabTest, UnreadableControlTimesAreSaidAndNeverShownAsAgeNumbers) {
+    register_four();
+    const std::int64_t first = add_group("I", {"A", "B", "D"});
+    const auto labels = [this] {
+        QStringList shown;
+        for (int row = 0; row < tab->start_model->rowCount(); ++row) {
+            shown << cell(row, Column::AgeGenderColumn);
+        }
+        return shown;
+    };
+    ASSERT_EQ(labels(), (QStringList{"14М", "16Ж", "21Ж"}));
+    const QPointer<GroupEditWindow> window = open_edit_window(first);
+    ASSERT_NE(window, nullptr);
+    const int shown_rows = tab->start_model->rowCount();
+    rename_column("control_times", "description", "label");
+    const QString error = "no such column: description";
+
+    prompts().clear();
+    click("🔄 Обнови групи");
+    select(tab->start_tree, {first_row_of(first)});
+    click("📊 Преглед на групи");
+    click("✏️ Редактирай група");
+    EXPECT_EQ(prompts().summary(),
+              (QStringList{"error: Грешка / Грешка при обновяване на стартовите групи: " + error,
+                           "error: Грешка / Грешка при преглед: " + error,
+                           "error: Грешка / Грешка при редактиране: " + error}));
+    EXPECT_EQ(tab->start_model->rowCount(), shown_rows);
+    EXPECT_EQ(labels(), (QStringList{"14М", "16Ж", "21Ж"}));
+    EXPECT_EQ(tab->open_windows().size(), 1);
+
+    prompts().clear();
+    select(window->participants_tree, {0});
+    prompts().answer(true);
+    click("🗑️ Изтрий избран участник", window);
+    ASSERT_EQ(prompts().calls().size(), 2u);
+    EXPECT_EQ(prompts().calls()[0].kind, Kind::YesNo);
+    EXPECT_EQ(prompts().summary()[1], "error: Грешка / Грешка при редактиране: " + error);
+    EXPECT_EQ(cards_of(stored(first)), (QStringList{"B", "D"}));
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
 }
 
 class StartListPdfTest : public StartTabTest {

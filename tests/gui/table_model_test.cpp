@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
+#include <random>
 
 namespace tarvik {
 namespace {
@@ -239,42 +241,59 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
          70,
          false,
          {35, 35}},
-        {"below the least the view scrolls with every header whole",
+        {"below the least the view scrolls at the least widths",
          {whole(50, 80, 40), text(100, 40, 300)},
          100,
          false,
-         {80, 96}},
+         {40, 96}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
     }
-    // Whole cells first: a status past its limit shows whole before texts widen from their least.
+    // Texts then whole cells: a status past its limit shows whole once the texts have their given
+    // widths, before they widen further.
     const std::vector<ColumnNeed> status_and_name = {whole(140, 60, 400, 230),
                                                      text(100, 40, 300, 50)};
-    const Case whole_first[] = {
+    const Case whole_after_texts[] = {
         {"the status at its limit where texts are at their least",
          status_and_name,
          280,
          false,
          {230, 50}},
-        {"the status past its limit before the texts widen",
+        {"the texts take their given widths first", status_and_name, 330, false, {230, 100}},
+        {"the status past its limit before the texts widen further",
          status_and_name,
          400,
          false,
-         {350, 50}},
+         {300, 100}},
         {"the texts widen once the status is whole", status_and_name, 550, false, {400, 150}},
         {"below the least the view scrolls", status_and_name, 200, false, {230, 50}},
     };
-    for (const Case& c : whole_first) {
-        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, FitOrder::WholeCellsFirst),
+    for (const Case& c : whole_after_texts) {
+        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, FitOrder::TextsThenWholeCells),
                   c.widths)
             << c.name;
     }
-    const ColumnTotals totals =
-        column_totals({whole(50, 80, 40), whole(140, 60, 400, 230), text(100, 40, 300)});
+    // Texts before headers: a whole column's header elides until the texts have their given
+    // widths, and shows whole before they widen further.
+    const std::vector<ColumnNeed> count_and_name = {whole(50, 80, 40), text(100, 40, 300)};
+    for (const auto& [available, widths] :
+         {std::pair{140, std::vector<int>{40, 100}}, std::pair{260, std::vector<int>{80, 180}}}) {
+        EXPECT_EQ(
+            fitted_column_widths(count_and_name, available, false, FitOrder::TextsBeforeHeaders),
+            widths)
+            << available;
+    }
+    const std::vector<ColumnNeed> needs = {whole(50, 80, 40), whole(140, 60, 400, 230),
+                                           text(100, 40, 300)};
+    const ColumnTotals totals = column_totals(needs);
     EXPECT_EQ(totals.least, 40 + 230 + 96);
-    EXPECT_EQ(totals.whole_cells, 80 + 400 + 96);
+    EXPECT_EQ(totals.given, 80 + 230 + 100);
+    EXPECT_EQ(totals.whole_cells, totals.given);
     EXPECT_EQ(totals.natural, 80 + 230 + 200);
+    const ColumnTotals whole_after = column_totals(needs, FitOrder::TextsThenWholeCells);
+    EXPECT_EQ(whole_after.whole_cells, 80 + 400 + 100);
+    EXPECT_EQ(whole_after.natural, 80 + 400 + 200);
 }
 
 TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
@@ -282,37 +301,107 @@ TEST(ColumnFit, TheLeadingPartHasTheRoomFirst) {
         const char* name;
         int available;
         int first;
-        FitOrder order;
     };
-    // The first part takes 600 pixels at the least, 800 with its whole cells whole beside the least
-    // of its texts, and 1000 at its natural width; the second 200 and 400.
-    const ColumnTotals first{600, 800, 1000};
-    const ColumnTotals second{200, 300, 400};
-    constexpr FitOrder kTexts = FitOrder::TextsFirst;
-    constexpr FitOrder kWhole = FitOrder::WholeCellsFirst;
+    // The first part takes 600 pixels at the least and 800 with its texts at their given widths;
+    // the second 200 at its least and 400 at its natural width.
+    const ColumnTotals first{600, 800, 900, 1000};
+    const ColumnTotals second{200, 300, 300, 400};
     const Case cases[] = {
-        {"the first takes the spare room", 1600, 1200, kWhole},
-        {"both at their natural widths", 1400, 1000, kWhole},
-        {"the first's texts widen with what the second's natural width leaves", 1300, 900, kWhole},
-        {"the second at its natural width, the first with its whole cells", 1200, 800, kWhole},
-        {"the second at its least, the first's texts first", 1100, 900, kTexts},
-        {"the second at its least, the first giving way", 900, 700, kTexts},
-        {"the first below its least (it scrolls)", 700, 500, kTexts},
-        {"no room at all", 100, 0, kTexts},
+        {"the first takes every pixel beyond the second's natural width", 1600, 1200},
+        {"both at the first's given widths and the second's natural width", 1200, 800},
+        {"the second widens while the first keeps its given widths", 1100, 800},
+        {"the second at its least, the first at its given widths", 1000, 800},
+        {"the second at its least, the first giving way", 900, 700},
+        {"the first below its least (it scrolls)", 700, 500},
+        {"no room at all", 100, 0},
     };
     for (const Case& c : cases) {
-        const LeadingPart part = leading_part_width(first, second, c.available);
-        EXPECT_EQ(part.width, c.first) << c.name;
-        EXPECT_EQ(part.order, c.order) << c.name;
+        EXPECT_EQ(leading_part_width(first, second, c.available), c.first) << c.name;
     }
-    // A first part whose whole cells take more than its natural width (its texts short, a status
-    // long): beside the second's natural width it still has the room beyond its own.
-    const LeadingPart beyond = leading_part_width({600, 1200, 1000}, second, 1500);
-    EXPECT_EQ(beyond.width, 1100);
-    EXPECT_EQ(beyond.order, kTexts);
-    const ColumnTotals short_first{300, 500, 400};
-    EXPECT_EQ(leading_part_width(short_first, second, 700).width, 400)
-        << "the second takes the rest up to its natural width";
+}
+
+// Needs of a table of one to eight columns: widths, headers and cells of any size, whole columns
+// with and without a bound, text columns with a least of their own.
+std::vector<ColumnNeed> random_needs(std::mt19937& random) {
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::vector<ColumnNeed> needs(static_cast<std::size_t>(between(1, 8)));
+    for (ColumnNeed& need : needs) {
+        const bool is_whole = between(0, 1) == 0;
+        need.kind = is_whole ? ColumnKind::Whole : ColumnKind::Text;
+        need.given = between(30, 300);
+        need.header = between(20, 150);
+        need.content = between(0, 600);
+        need.bound =
+            is_whole ? (between(0, 1) == 0 ? need.bound : between(30, 400)) : between(20, 150);
+    }
+    return needs;
+}
+
+int sum(const std::vector<int>& widths) {
+    return std::accumulate(widths.begin(), widths.end(), 0);
+}
+
+// Two tables side by side, as the classification page holds the results and the teams, in every
+// room from none to beyond both natural widths.
+TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
+    std::mt19937 random(20261216);
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::vector<ColumnNeed> first_needs = random_needs(random);
+        const std::vector<ColumnNeed> second_needs = random_needs(random);
+        const bool fill = trial % 2 == 1;
+        constexpr FitOrder kFirstOrder = FitOrder::TextsThenWholeCells;
+        const FitOrder second_order =
+            trial % 3 == 0 ? FitOrder::TextsFirst : FitOrder::TextsBeforeHeaders;
+        const ColumnTotals first = column_totals(first_needs, kFirstOrder);
+        const ColumnTotals second = column_totals(second_needs, second_order);
+        std::vector<int> first_before(first_needs.size(), 0);
+        std::vector<int> second_before(second_needs.size(), 0);
+        for (int room = 0; room <= first.natural + second.natural + 300; ++room) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", room " << room);
+            const int first_width = leading_part_width(first, second, room);
+            const std::vector<int> first_widths =
+                fitted_column_widths(first_needs, first_width, fill, kFirstOrder);
+            const std::vector<int> second_widths =
+                fitted_column_widths(second_needs, room - first_width, false, second_order);
+            for (std::size_t column = 0; column < first_needs.size(); ++column) {
+                ASSERT_GE(first_widths[column], first_before[column]) << "first, column " << column;
+            }
+            for (std::size_t column = 0; column < second_needs.size(); ++column) {
+                ASSERT_GE(second_widths[column], second_before[column])
+                    << "second, column " << column;
+            }
+            first_before = first_widths;
+            second_before = second_widths;
+            if (room < first.least + second.least) {
+                continue; // the first scrolls
+            }
+            ASSERT_LE(sum(first_widths) + sum(second_widths), room);
+            // Whole cells up to their bounds are whole wherever neither part scrolls; past their
+            // bounds once the texts are at their given widths beside the second's natural width.
+            const bool long_cells_room = room >= first.whole_cells + second.natural;
+            for (std::size_t column = 0; column < first_needs.size(); ++column) {
+                const ColumnNeed& need = first_needs[column];
+                if (need.kind == ColumnKind::Whole) {
+                    ASSERT_GE(first_widths[column],
+                              long_cells_room ? need.content : std::min(need.content, need.bound))
+                        << "first, column " << column;
+                } else if (sum(second_widths) > second.least) {
+                    // The first's texts have their given widths before the second widens.
+                    ASSERT_GE(first_widths[column], std::min(need.content, need.given))
+                        << "first, column " << column;
+                }
+            }
+            for (std::size_t column = 0; column < second_needs.size(); ++column) {
+                const ColumnNeed& need = second_needs[column];
+                if (need.kind == ColumnKind::Whole) {
+                    ASSERT_GE(second_widths[column], std::min(need.content, need.bound))
+                        << "second, column " << column;
+                }
+            }
+        }
+    }
 }
 
 // The participants table and the results table of a big event, one cell long: the card UID or
@@ -390,7 +479,7 @@ TEST(ColumnFit, EveryRowOfABigTableMeasuresAWholeColumn) {
 
 TEST(TableView, AStatusPastItsLimitElidesWhereTheResultsLackTheRoomAndShowsWholeWhereTheyHaveIt) {
     ResultsTableModel model;
-    const QString missing = missing_devices_status(40);
+    const QString missing = missing_devices_status(50);
     const QString late = QStringLiteral("Извън контролно време (+01:23:45)");
     std::vector<ResultLine> lines;
     for (int row = 0; row < 20; ++row) {
@@ -409,8 +498,10 @@ TEST(TableView, AStatusPastItsLimitElidesWhereTheResultsLackTheRoomAndShowsWhole
     EXPECT_EQ(view.cell_tool_tip(model.index(3, StatusColumn)), missing);
     EXPECT_EQ(view.cell_tool_tip(model.index(5, StatusColumn)), QString());
 
-    view.set_fit_order(FitOrder::WholeCellsFirst);
-    view.resize(column_totals(view.column_needs()).whole_cells + view.width_beside_columns(), 400);
+    view.set_fit_order(FitOrder::TextsThenWholeCells);
+    view.resize(column_totals(view.column_needs(), FitOrder::TextsThenWholeCells).whole_cells +
+                    view.width_beside_columns(),
+                400);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.cell_tool_tip(model.index(3, StatusColumn)), QString());

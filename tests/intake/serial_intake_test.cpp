@@ -1,13 +1,16 @@
 #include "base/console.h"
 #include "intake/serial_intake.h"
 #include "support/printers.h"
+#include "support/wait.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -131,24 +134,71 @@ TEST_F(SerialIntakeTest, TheRestOfALineASegmentBeginsWithIsSetAsideWithAConsoleL
     EXPECT_EQ(intake.current_card_uid(), QStringLiteral("DDDD"));
 }
 
-// Numbered reads of the reader's stream, each handed on by a thread of its own, in the order
-// given and the given time apart (a one-shot read on the UI thread overtaking the reading
-// thread's round, or the other way round): the lines are those of the bytes in the order they
-// were read, and each read's own result holds the cards of the lines its bytes completed.
-struct HandedRead {
-    std::uint64_t read;
+// What the intake's turn hook has told, for the test thread to wait on.
+class TurnLog {
+public:
+    using Step = SerialIntake::TurnStep;
+
+    SerialIntake::TurnHook hook() {
+        return [this](std::uint64_t read, Step step) {
+            std::lock_guard guard(mutex_);
+            told_.emplace_back(read, step);
+        };
+    }
+    bool told(std::uint64_t read, Step step) const {
+        std::lock_guard guard(mutex_);
+        return std::find(told_.begin(), told_.end(), std::pair(read, step)) != told_.end();
+    }
+    // The read waits for its turn or has taken it.
+    bool wait_for_hand_over(std::uint64_t read) const {
+        return test::wait_until(
+            [&] { return told(read, Step::waiting) || told(read, Step::taken); });
+    }
+    bool wait_for_taken(std::uint64_t read) const {
+        return test::wait_until([&] { return told(read, Step::taken); });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::uint64_t, Step>> told_;
+};
+
+constexpr milliseconds kTurnWait(50);
+
+// One step of a thread order: a numbered read handed on by a thread of its own (once it waits
+// or has gone, the next step follows), or the intake's clock moving on (once the reads it lets
+// go have gone).
+struct OrderStep {
+    std::uint64_t read = 0;
     InputSegment segment;
     QByteArray bytes;
+    // The cards of the lines the read's own bytes completed.
     QStringList parsed;
+    milliseconds clock_moves{0};
+    std::vector<std::uint64_t> let_go;
 };
+
+OrderStep hand(std::uint64_t read, InputSegment segment, QByteArray bytes, QStringList parsed) {
+    OrderStep step;
+    step.read = read;
+    step.segment = segment;
+    step.bytes = std::move(bytes);
+    step.parsed = std::move(parsed);
+    return step;
+}
+
+OrderStep clock_moves(milliseconds by, std::vector<std::uint64_t> let_go = {}) {
+    OrderStep step;
+    step.clock_moves = by;
+    step.let_go = std::move(let_go);
+    return step;
+}
 
 struct ReadOrderCase {
     const char* name;
-    std::vector<HandedRead> handed_on;
+    std::vector<OrderStep> steps;
     QStringList recorded;
     QStringList console;
-    milliseconds apart = milliseconds(30);
-    milliseconds turn_wait = SerialIntake::default_turn_wait;
 };
 
 void PrintTo(const ReadOrderCase& param, std::ostream* out) {
@@ -158,56 +208,91 @@ void PrintTo(const ReadOrderCase& param, std::ostream* out) {
 class ReadOrderTest : public SerialIntakeTest,
                       public ::testing::WithParamInterface<ReadOrderCase> {};
 
+// Numbered reads of the reader's stream handed on in a forced order (a one-shot read on the UI
+// thread overtaking the reading thread's round, or the other way round, or a read that never
+// comes): the lines are those of the bytes in the order they were read, and each read's own
+// result holds the cards of the lines its bytes completed.
 TEST_P(ReadOrderTest, LinesAreThoseOfTheBytesInTheOrderRead) {
     const ReadOrderCase& param = GetParam();
     ConsoleCapture console;
-    intake.set_turn_wait(param.turn_wait);
-    std::vector<QStringList> parsed(param.handed_on.size());
+    TurnLog turns;
+    intake.set_turn_hook(turns.hook());
+    intake.set_turn_wait(kTurnWait);
+    std::vector<QStringList> parsed(param.steps.size());
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < param.handed_on.size(); ++i) {
-        const HandedRead& read = param.handed_on[i];
+    for (std::size_t i = 0; i < param.steps.size(); ++i) {
+        const OrderStep& step = param.steps[i];
+        if (step.read == 0) {
+            clock.advance(step.clock_moves);
+            for (const std::uint64_t read : step.let_go) {
+                EXPECT_TRUE(turns.wait_for_taken(read)) << "read " << read;
+            }
+            continue;
+        }
         threads.emplace_back([&, i] {
-            InputSegment segment = read.segment;
-            segment.read = read.read;
-            parsed[i] = intake.process_serial_data(read.bytes, segment).parsed_cards;
+            InputSegment segment = param.steps[i].segment;
+            segment.read = param.steps[i].read;
+            parsed[i] = intake.process_serial_data(param.steps[i].bytes, segment).parsed_cards;
         });
-        std::this_thread::sleep_for(param.apart);
+        EXPECT_TRUE(turns.wait_for_hand_over(step.read)) << "read " << step.read;
     }
+    // Should a read still wait, its wait runs out, so a fault fails the test and never hangs it.
+    clock.advance(std::chrono::hours(1));
     for (std::thread& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(recorded, param.recorded);
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        EXPECT_EQ(parsed[i], param.handed_on[i].parsed) << "read " << param.handed_on[i].read;
+        if (param.steps[i].read != 0) {
+            EXPECT_EQ(parsed[i], param.steps[i].parsed) << "read " << param.steps[i].read;
+        }
     }
     EXPECT_EQ(console.lines(), param.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, ReadOrderTest,
-    ::testing::Values(ReadOrderCase{"a read handed on before the one read ahead of it",
-                                    {{2, {1}, "CC\nC:DD", {"AACC"}}, {1, {1}, "C:AA", {}}},
-                                    {"AACC"},
-                                    {}},
-                      ReadOrderCase{"a read held behind two segment changes",
-                                    {{1, {1}, "C:DD", {}},
-                                     {3, {2}, "C:BBBB\n", {"BBBB"}},
-                                     {4, {3, true}, "CC\nC:CCCC\n", {"CCCC"}},
-                                     {2, {1}, "DD\n", {"DDDD"}}},
-                                    {"DDDD", "BBBB", "CCCC"},
-                                    {"Пропуснат непълен ред: CC"}},
-                      // The reads after a read that is never handed on wait for it only so long;
-                      // should it come after all, it stands on its own. A piece of a line is never
-                      // joined across the gap.
-                      ReadOrderCase{"a read that does not come in time",
-                                    {{1, {1}, "C:EE", {}},
-                                     {3, {1}, "EE\nC:FFFF\n", {"FFFF"}},
-                                     {2, {1}, "XX\nC:GGGG\nC:HH", {"GGGG"}},
-                                     {4, {1}, "HH\nC:JJJJ\n", {"JJJJ"}}},
-                                    {"FFFF", "GGGG", "JJJJ"},
-                                    {"Пропуснат непълен ред: EE", "Пропуснат непълен ред: XX"},
-                                    milliseconds(300),
-                                    milliseconds(100)}));
+    ::testing::Values(
+        ReadOrderCase{"a read handed on before the one read ahead of it",
+                      {hand(2, {1}, "CC\nC:DD", {"AACC"}), hand(1, {1}, "C:AA", {})},
+                      {"AACC"},
+                      {}},
+        ReadOrderCase{"a read held behind two segment changes",
+                      {hand(1, {1}, "C:DD", {}), hand(3, {2}, "C:BBBB\n", {"BBBB"}),
+                       hand(4, {3, true}, "CC\nC:CCCC\n", {"CCCC"}),
+                       hand(2, {1}, "DD\n", {"DDDD"})},
+                      {"DDDD", "BBBB", "CCCC"},
+                      {"Пропуснат непълен ред: CC"}},
+        // Should a read given up come after all, it stands on its own. A piece of a line is
+        // never joined across the gap.
+        ReadOrderCase{"a read that does not come in time",
+                      {hand(1, {1}, "C:EE", {}), hand(3, {1}, "EE\nC:FFFF\n", {"FFFF"}),
+                       clock_moves(kTurnWait, {3}), hand(2, {1}, "XX\nC:GGGG\nC:HH", {"GGGG"}),
+                       hand(4, {1}, "HH\nC:JJJJ\n", {"JJJJ"})},
+                      {"FFFF", "GGGG", "JJJJ"},
+                      {"Пропуснат непълен ред: EE", "Пропуснат непълен ред: XX"}},
+        // Read 1 never comes; read 2 comes after read 3 but before read 3 has waited long: only
+        // read 1 is given up, and the line split between reads 2 and 3 is whole.
+        ReadOrderCase{"a read a little late behind a later one",
+                      {hand(3, {1}, "MM\nC:PPPP\n", {"MMMM", "PPPP"}), clock_moves(kTurnWait / 2),
+                       hand(2, {1}, "C:NNNN\nC:MM", {}), clock_moves(kTurnWait / 2, {2, 3})},
+                      {"MMMM", "PPPP"},
+                      {"Пропуснат непълен ред: C:NNNN"}},
+        // The reads missing ahead of a read that has waited long are all given up at once.
+        ReadOrderCase{"two reads that never come ahead of a waiting one",
+                      {hand(3, {1}, "QQ\nC:RRRR\nC:SS", {"RRRR"}), clock_moves(kTurnWait, {3}),
+                       hand(4, {1}, "SS\n", {"SSSS"}), hand(1, {1}, "C:TTTT\n", {}),
+                       hand(2, {1}, "C:UU", {})},
+                      {"RRRR", "SSSS"},
+                      {"Пропуснат непълен ред: QQ", "Пропуснат непълен ред: C:TTTT"}},
+        // After a gap, the next missing read is waited for from the hand-over of the read
+        // behind it, not from that of the read before the gap.
+        ReadOrderCase{"each missing read waited for from the read behind it",
+                      {hand(2, {1}, "\nC:VV", {}), clock_moves(kTurnWait / 2),
+                       hand(4, {1}, "WW\n", {"WWWW"}), clock_moves(kTurnWait / 2, {2}),
+                       hand(3, {1}, "VV\nC:WW", {"VVVV"})},
+                      {"VVVV", "WWWW"},
+                      {}}));
 
 TEST_F(SerialIntakeTest, FailingLineIsSwallowedAndPrintedOnlyInDebugMode) {
     ConsoleCapture console;

@@ -11,6 +11,8 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -352,9 +354,12 @@ TEST_F(ReaderTest, ThrowingInputAwayTellsWhereTheStreamGoesOn) {
 }
 
 // A port that holds a given input from the start, in memory: more than a pseudo-terminal holds.
+// A "READ" written to it is answered with the reply it holds for one.
 class HeldInputPort final : public SerialPort {
 public:
-    explicit HeldInputPort(Bytes input) : input_(std::move(input)) {}
+    explicit HeldInputPort(Bytes input = {}) : input_(std::move(input)) {}
+    void hold(const Bytes& bytes) { input_ += bytes; }
+    void answer_read_with(Bytes reply) { read_reply_ = std::move(reply); }
     void open(const std::string&, const SerialSettings&) override { open_ = true; }
     void close() override { open_ = false; }
     bool is_open() const override { return open_; }
@@ -364,13 +369,19 @@ public:
         input_.erase(0, bytes.size());
         return bytes;
     }
-    std::size_t write(const Bytes& bytes) override { return bytes.size(); }
+    std::size_t write(const Bytes& bytes) override {
+        if (bytes == "READ\n") {
+            input_ += std::exchange(read_reply_, {});
+        }
+        return bytes.size();
+    }
     void flush() override {}
     void discard_input() override { input_.clear(); }
     void discard_output() override {}
 
 private:
     Bytes input_;
+    Bytes read_reply_;
     bool open_ = false;
 };
 
@@ -399,6 +410,53 @@ TEST_F(ReaderTest, InputPurgedPastItsLimitAtAConnectLeavesTheReaderInsideALine) 
         EXPECT_EQ(reader_.input_segment().begins_mid_line, c.mid_line);
         reader_.disconnect();
     }
+}
+
+// The reads whose bytes go to the line assembly are numbered 1, 2, ... without a gap, whichever
+// kind made them: the intake waits for every number, so a read that took a number and handed
+// nothing on would hold up every read after it. A one-shot read's number is taken once.
+TEST_F(ReaderTest, ReadsWithBytesAreNumberedInTheOrderMadeAndNoOtherRead) {
+    enum class Kind { round, one_shot };
+    const struct {
+        const char* name;
+        Kind kind;
+        SerialPort::Bytes bytes;
+        std::uint64_t read; // 0: no number
+    } steps[] = {
+        {"a round with bytes", Kind::round, "CARD_DETECTED:04A1B2C3\r\n", 1},
+        {"a round without bytes", Kind::round, "", 0},
+        {"a one-shot read with bytes", Kind::one_shot, "CARD_DETECTED:04A1B2C4\r\n", 2},
+        {"a one-shot read without bytes", Kind::one_shot, "", 0},
+        {"a round with a piece of a line", Kind::round, "CHECKIN_FULL:0000", 3},
+        {"another round without bytes", Kind::round, "", 0},
+        {"a round after the reads without bytes", Kind::round, "AAAA:1:10:0:1:C\r\n", 4},
+        {"a one-shot read after a round", Kind::one_shot, "CARD_DETECTED:04A1B2C5\r\n", 5},
+    };
+    HeldInputPort* port = nullptr;
+    reader_.set_port_factory([&] {
+        auto made = std::make_unique<HeldInputPort>();
+        port = made.get();
+        return made;
+    });
+    ASSERT_TRUE(reader_.connect(QStringLiteral("held")));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QByteArray bytes(step.bytes.data(), qsizetype(step.bytes.size()));
+        if (step.kind == Kind::round) {
+            port->hold(step.bytes);
+            const RFIDReader::IntakeRead round = reader_.read_for_intake();
+            EXPECT_EQ(round.bytes, bytes);
+            EXPECT_EQ(round.segment.read, step.read);
+        } else {
+            port->answer_read_with(step.bytes);
+            EXPECT_EQ(reader_.read_once(0.05), bytes);
+            const std::optional<InputSegment> taken = reader_.take_one_shot_segment();
+            EXPECT_EQ(taken.has_value(), step.read != 0);
+            EXPECT_EQ(taken.value_or(InputSegment{}).read, step.read);
+        }
+        EXPECT_EQ(reader_.take_one_shot_segment(), std::nullopt);
+    }
+    reader_.disconnect();
 }
 
 TEST_F(ReaderTest, AFailingMessageCallbackDoesNotStopTheOperation) {

@@ -29,6 +29,8 @@ const char* kind_name(ScriptedPrompts::Kind kind) {
         return "error";
     case ScriptedPrompts::Kind::YesNo:
         return "yes/no";
+    case ScriptedPrompts::Kind::Choice:
+        return "choice";
     case ScriptedPrompts::Kind::Text:
         return "text";
     case ScriptedPrompts::Kind::Integer:
@@ -107,6 +109,22 @@ void ScriptedPrompts::error(QWidget*, const QString& title, const QString& text)
 bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& title, const QString& text) {
     record_box(Kind::YesNo, title, text);
     return next_as<bool>().value_or(false);
+}
+
+int ScriptedPrompts::error_with_choices(QWidget*, const QString& title, const QString& text,
+                                        const QStringList& buttons) {
+    if (fail_boxes_) {
+        throw std::runtime_error("the message box cannot be shown");
+    }
+    calls_.push_back({Kind::Choice, title, text, 0, 0, 0, buttons});
+    const std::optional<QString> pressed = next_as<QString>();
+    const int index = pressed ? static_cast<int>(buttons.indexOf(*pressed)) : -1;
+    if (pressed && index < 0) {
+        ADD_FAILURE() << "no button \"" << pressed->toStdString()
+                      << "\" in: " << title.toStdString() << " / " << text.toStdString();
+    }
+    // Unanswered, the box is closed: the last button.
+    return index < 0 ? static_cast<int>(buttons.size()) - 1 : index;
 }
 
 std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& title,

@@ -23,7 +23,17 @@ public:
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
-    enum class Kind { Information, Warning, Error, YesNo, Text, Integer, OpenFile, SaveFile };
+    enum class Kind {
+        Information,
+        Warning,
+        Error,
+        YesNo,
+        Choice,
+        Text,
+        Integer,
+        OpenFile,
+        SaveFile
+    };
 
     struct Call {
         Kind kind;
@@ -33,7 +43,7 @@ public:
         int value = 0;
         int minimum = 0;
         int maximum = 0;
-        // A file dialog's types, each as "name (pattern)".
+        // A file dialog's types, each as "name (pattern)"; an error box's choices.
         QStringList file_types = {};
     };
 
@@ -56,6 +66,9 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    // Answered by the text of the button to press.
+    int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& buttons) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& label) override;
     std::optional<int> ask_integer(QWidget* parent, const QString& title, const QString& label,

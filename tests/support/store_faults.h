@@ -25,12 +25,14 @@ inline void drop_table_behind_the_store(DatabaseManager& db, const std::string& 
 
 // Another program holding the store's file, as a database browser or a backup tool does: a
 // second connection in an exclusive transaction for the life of this object, so every operation
-// of the store waits out its busy time-out (shortened here) and fails.
+// of the store waits out its busy time-out (shortened here, unless a test needs it long enough
+// to tell one wait from two) and fails.
 class StoreHeldElsewhere {
 public:
-    explicit StoreHeldElsewhere(DatabaseManager& db)
+    explicit StoreHeldElsewhere(
+        DatabaseManager& db, std::chrono::milliseconds busy_timeout = std::chrono::milliseconds(20))
         : other_(db.db_path.string(), SQLite::OPEN_READWRITE) {
-        db.set_busy_timeout(std::chrono::milliseconds(20));
+        db.set_busy_timeout(busy_timeout);
         other_.exec("BEGIN EXCLUSIVE");
     }
     ~StoreHeldElsewhere() { other_.exec("ROLLBACK"); }

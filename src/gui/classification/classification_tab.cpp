@@ -17,6 +17,7 @@
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_splitter.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "utils/file_utils.h"
 #include "utils/pdf_utils.h"
 #include "utils/whole_file_writer.h"
@@ -81,6 +82,7 @@ ClassificationTab::ClassificationTab(QWidget* parent, AppInterface& app_)
     setObjectName(QStringLiteral("classification_tab"));
     time_utils.set_reference_date(app.clock().now());
     create_interface();
+    // A route that cannot be read is said on the information line.
     update_route_display();
 }
 
@@ -247,6 +249,9 @@ QWidget* ClassificationTab::create_results_frame() {
     class_tree->setObjectName(QStringLiteral("class_tree"));
     class_tree->set_table_model(results_model);
     class_tree->set_visible_rows(20);
+    // Where the page has room, a long status (a list of missing devices) shows whole once the
+    // names, settlements and times are at their layout widths and the team table has its own.
+    class_tree->set_fit_order(FitOrder::TextsThenWholeCells);
     class_tree->setMinimumWidth(300);
     app.offer_sized_table(class_tree);
     left->addWidget(class_tree, 1);
@@ -267,6 +272,8 @@ QWidget* ClassificationTab::create_results_frame() {
     team_stats_tree->setObjectName(QStringLiteral("team_stats_tree"));
     team_stats_tree->set_table_model(team_model);
     team_stats_tree->set_visible_rows(20);
+    // A team's name says which row it is: the headers of the numbers elide before it does.
+    team_stats_tree->set_fit_order(FitOrder::TextsBeforeHeaders);
     team_stats_tree->setMinimumWidth(200);
     right->addWidget(team_stats_tree, 1);
     auto* right_buttons = new QHBoxLayout();
@@ -307,25 +314,32 @@ void ClassificationTab::on_route_option_change(int index) {
     }
 }
 
-void ClassificationTab::update_route_display() {
-    try {
-        const QString age = class_age_group->currentText();
-        const QString gender = class_gender->currentText();
-        const QString display = get_route_display_name(age, gender);
-        app.current_route_name = display;
-        route_option_combo->setEditText(display);
-        // A long route reads from its beginning.
-        route_option_combo->lineEdit()->setCursorPosition(0);
-        classification_info->setText(get_route_info_with_devices(age, gender));
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при обновяване на показването на маршрут: %1")
-                           .arg(error_text(error)));
+std::optional<QString> ClassificationTab::update_route_display() {
+    const WaitCursor waiting;
+    const ReadResult<RouteTexts::Display> route = RouteTexts::read_display(
+        app.db, app.route_option, class_age_group->currentText(), class_gender->currentText());
+    if (!route) {
+        const QString text =
+            QStringLiteral("Грешка при обновяване на показването на маршрут: %1").arg(route.error);
+        Console::print(text);
+        // Neither field shows a route that was not read: the line says why there is none.
+        route_option_combo->setEditText(QString());
+        classification_info->setText(QStringLiteral("❌ ") + text);
+        return route.error;
     }
+    app.current_route_name = route.value.name;
+    route_option_combo->setEditText(route.value.name);
+    // A long route reads from its beginning.
+    route_option_combo->lineEdit()->setCursorPosition(0);
+    classification_info->setText(route.value.with_devices);
+    return std::nullopt;
 }
 
 RouteChoice ClassificationTab::get_route_and_devices_for_participant(int age_group,
                                                                      const QString& gender) const {
-    return run_.get_route_and_devices_for_participant(age_group, gender, app.route_option);
+    // The time-detail window and its reports stop at a failed read rather than print a route.
+    return run_.read_route_and_devices_for_participant(age_group, gender, app.route_option)
+        .value_or_throw();
 }
 
 // ---- the run --------------------------------------------------------------------------------
@@ -363,10 +377,18 @@ void ClassificationTab::fill_tables(const ClassificationOutcome& outcome) {
     class_tree->span_rows(spans);
 }
 
+ClassificationRun::Report
+ClassificationTab::read_and_classify(const ClassificationRequest& request) {
+    const WaitCursor waiting;
+    // A route that cannot be read stops the run before its own reads wait on the store again.
+    if (const std::optional<QString> failure = update_route_display()) {
+        return ClassificationRun::Report{ClassificationRun::Kind::Failed, std::nullopt, *failure};
+    }
+    return run_.run(request);
+}
+
 void ClassificationTab::run_classification() {
-    const ClassificationRequest request = current_request();
-    update_route_display();
-    const ClassificationRun::Report report = run_.run(request);
+    const ClassificationRun::Report report = read_and_classify(current_request());
     switch (report.kind) {
     case ClassificationRun::Kind::Completed:
         classification_results = report.outcome->results;
@@ -389,7 +411,10 @@ void ClassificationTab::run_classification() {
 void ClassificationTab::refresh_classification_tab() {
     try {
         clear_tables();
-        update_route_display();
+        // A refresh over a route it could not read is no refresh: its failure, never its success.
+        if (const std::optional<QString> failure = update_route_display()) {
+            throw std::runtime_error(failure->toStdString());
+        }
         app.prompts.information(app.root, QStringLiteral("Опреснено"),
                                 QStringLiteral("Разделът за класиране е опреснен!"));
     } catch (const std::exception& error) {
@@ -426,8 +451,15 @@ void ClassificationTab::view_classification() {
 
 void ClassificationTab::process_card_for_classification(const QString& card_uid) {
     try {
-        // A failed lookup is not an unregistered card, which prints nothing.
-        const std::optional<DbRow> user = app.db.read_user_by_card(card_uid).value_or_throw();
+        // A failed lookup is not an unregistered card, which prints nothing. A card arrives
+        // while the operator works: a held store must not freeze the window for it.
+        ReadResult<std::optional<DbRow>> found;
+        {
+            const BusyWaitLimit limit =
+                app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
+            found = app.db.read_user_by_card(card_uid);
+        }
+        const std::optional<DbRow> user = std::move(found).value_or_throw();
         card_lookup_failures_.succeeded();
         if (user) {
             Console::print(QStringLiteral("Карта %1 - %2 %3")
@@ -447,7 +479,8 @@ const CardSyncEntry& ClassificationTab::load_card_sync_history(const QString& ca
         return found->second;
     }
     CardSyncEntry entry;
-    entry.sync_records = app.db.get_checkin_sync_records(card_uid);
+    // A failed read is never kept as a card without device clocks.
+    entry.sync_records = app.db.read_checkin_sync_records(card_uid).value_or_throw();
     entry.last_update = static_cast<double>(app.clock().now().toMSecsSinceEpoch()) / 1000.0;
     return app.card_sync_cache[card_uid] = std::move(entry);
 }

@@ -37,7 +37,9 @@ public:
     QStringList get_settlements_for_classification();
 
     void on_route_option_change(int index);
-    void update_route_display();
+    // Shows the route of the age and gender filters. The store's error text when it could not
+    // be read; the fields then show no route and the information line says the failure.
+    std::optional<QString> update_route_display();
     QString get_route_display_name(const QString& age_group_selection,
                                    const QString& gender_selection);
     QString get_route_info_with_devices(const QString& age_group_selection,
@@ -49,8 +51,10 @@ public:
     void refresh_classification_tab();
     void view_classification();
     void process_card_for_classification(const QString& card_uid) override;
+    // Throws the store's error text when the card's records cannot be read (nothing is kept).
     const CardSyncEntry& load_card_sync_history(const QString& card_uid);
     QString convert_unix_to_local(std::optional<qint64> unix_timestamp) const;
+    // Throws the store's error text when the routes cannot be read.
     RouteChoice get_route_and_devices_for_participant(int age_group, const QString& gender) const;
 
     void export_classification_txt();
@@ -109,6 +113,8 @@ private:
     void clear_tables();
     void fill_tables(const ClassificationOutcome& outcome);
     ClassificationRequest current_request() const;
+    // The route display, then the run, under one wait cursor; stops at the first failed read.
+    ClassificationRun::Report read_and_classify(const ClassificationRequest& request);
     QString additional_info() const;
     std::optional<std::filesystem::path> ask_export_file(const std::filesystem::path& folder,
                                                          const QString& name, bool pdf);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
         ClassificationPageIndex,
         SettingsPageIndex
     };
+
+    // How long a look-up at a card's arrival waits for a database another program holds: as
+    // long as a retry of the check-in recorder waits, so a card held to the reader holds the
+    // window no longer than that.
+    static constexpr std::chrono::milliseconds kCardLookupBusyTimeout{100};
 
     AppInterface(QMainWindow* root_window, const Config& config, Prompts& prompts,
                  DatabaseManager& db, DeferredCalls& deferred, const Clock& clock);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -21,46 +22,54 @@ constexpr int kWidestCell = 4000;
 // Text widths fast enough for tables of ten thousand rows: the advances of a text's characters,
 // each measured once. Letters, digits and punctuation of the tables' scripts (Latin and
 // Cyrillic) have no ligatures worth measuring apart; a text with any other character (symbols,
-// emoji, marks that join their neighbour) is measured whole.
+// emoji, marks that join their neighbour) is measured whole. The advances keep their fractions: a
+// scaled font's pixel of rounding a character would add up over a long text.
 class TextWidths {
 public:
     explicit TextWidths(const QFont& font) : metrics_(font) { advances_.fill(-1); }
 
     int of(const QString& text) {
-        int width = 0;
+        qreal width = 0;
         for (const QChar character : text) {
             const char16_t code = character.unicode();
             if (code >= advances_.size()) {
-                return metrics_.horizontalAdvance(text);
+                return static_cast<int>(std::ceil(metrics_.horizontalAdvance(text)));
             }
-            int& advance = advances_[code];
+            qreal& advance = advances_[code];
             if (advance < 0) {
                 advance = metrics_.horizontalAdvance(character);
             }
             width += advance;
         }
-        return width;
+        return static_cast<int>(std::ceil(width));
     }
 
 private:
-    QFontMetrics metrics_;
-    std::array<int, 0x0530> advances_;
+    QFontMetricsF metrics_;
+    std::array<qreal, 0x0530> advances_;
 };
 
-// Gives each column its share of `pixels` in proportion to `weights`; the last column takes
-// what rounding leaves.
+// Gives each column its share of `pixels` in proportion to `weights`, a pixel at a time to the
+// column furthest below its share (the largest weight / (2 * pixels so far + 1)): a share never
+// shrinks when there are more pixels to give, as rounding the shares of the whole would let it.
 std::vector<int> proportional_shares(const std::vector<int>& weights, int pixels) {
-    const long long total = std::accumulate(weights.begin(), weights.end(), 0LL);
     std::vector<int> parts(weights.size(), 0);
-    if (total <= 0 || weights.empty()) {
+    if (std::accumulate(weights.begin(), weights.end(), 0LL) <= 0) {
         return parts;
     }
-    int given = 0;
-    for (std::size_t column = 0; column + 1 < weights.size(); ++column) {
-        parts[column] = static_cast<int>(weights[column] * pixels / total);
-        given += parts[column];
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return static_cast<long long>(weights[a]) * (2 * parts[b] + 1) >
+               static_cast<long long>(weights[b]) * (2 * parts[a] + 1);
+    };
+    for (int pixel = 0; pixel < pixels; ++pixel) {
+        std::size_t next = 0;
+        for (std::size_t column = 1; column < weights.size(); ++column) {
+            if (before(column, next)) {
+                next = column;
+            }
+        }
+        ++parts[next];
     }
-    parts.back() = pixels - given;
     return parts;
 }
 
@@ -107,35 +116,72 @@ int next_measured_row(int row, int rows, ColumnKind kind) {
     return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
-// A column's widths from its least to its natural one, a stage of giving way each. With whole
-// cells first, a whole column's cells past its bound (a long status) show whole before any text
-// widens past its least; otherwise the bound holds at every stage, and such a cell only gets
-// spare width.
-enum Level : std::size_t { Least, Headers, WholeCells, Given, Widened, Natural, LevelCount };
+// A column's widths from its least to its natural one, a stage of widening each: a whole
+// column's header whole; a text to its given width (or its cells); a whole column's cells past its
+// bound (a long status) whole; a text to twice its given width (or its cells). The order says
+// which stages come first; with texts first, a cell past its bound has no stage and only gets
+// spare width. The natural widths hold every column's given width.
+enum class Stage { Headers, GivenTexts, LongCells, WidenedTexts, None };
+constexpr std::size_t kStages = 4;
+enum Level : std::size_t { Least = 0, Natural = kStages + 1, LevelCount };
 using Levels = std::array<int, LevelCount>;
+
+std::array<Stage, kStages> stages_of(FitOrder order) {
+    switch (order) {
+    case FitOrder::TextsThenWholeCells:
+        return {Stage::Headers, Stage::GivenTexts, Stage::LongCells, Stage::WidenedTexts};
+    case FitOrder::TextsBeforeHeaders:
+        return {Stage::GivenTexts, Stage::Headers, Stage::WidenedTexts, Stage::None};
+    case FitOrder::TextsFirst:
+        break;
+    }
+    return {Stage::Headers, Stage::GivenTexts, Stage::WidenedTexts, Stage::None};
+}
+
+// The level a stage brings a column to from `width`.
+int widened_by(Stage stage, const ColumnNeed& need, int width) {
+    const bool whole = need.kind == ColumnKind::Whole;
+    switch (stage) {
+    case Stage::Headers:
+        return whole ? std::max(width, need.header) : width;
+    case Stage::GivenTexts:
+        return whole ? width : std::max({width, need.header, std::min(need.content, need.given)});
+    case Stage::LongCells:
+        return whole ? std::max(width, need.content) : width;
+    case Stage::WidenedTexts:
+        return whole ? width
+                     : std::max({width, need.header, std::min(need.content, 2 * need.given)});
+    case Stage::None:
+        break;
+    }
+    return width;
+}
 
 Levels column_levels(const ColumnNeed& need, FitOrder order) {
     Levels level{};
-    if (need.kind == ColumnKind::Whole) {
-        const int kept = std::min(need.content, need.bound);
-        level[Least] = std::max(kept, std::min(need.header, kLeastColumn));
-        level[Headers] = std::max(level[Least], need.header);
-        level[WholeCells] = order == FitOrder::WholeCellsFirst
-                                ? std::max(level[Headers], need.content)
-                                : level[Headers];
-        level[Given] = level[WholeCells];
-        level[Widened] = level[WholeCells];
-    } else {
-        level[Least] = std::min(std::max(need.content, need.header), need.bound);
-        level[Headers] = level[Least];
-        level[WholeCells] = level[Least];
-        level[Given] =
-            std::max(level[Least], std::max(need.header, std::min(need.content, need.given)));
-        level[Widened] =
-            std::max(level[Given], std::max(need.header, std::min(need.content, 2 * need.given)));
+    level[Least] =
+        need.kind == ColumnKind::Whole
+            ? std::max(std::min(need.content, need.bound), std::min(need.header, kLeastColumn))
+            : std::min(std::max(need.content, need.header), need.bound);
+    const std::array<Stage, kStages> stages = stages_of(order);
+    for (std::size_t stage = 0; stage < kStages; ++stage) {
+        level[stage + 1] = widened_by(stages[stage], need, level[stage]);
     }
-    level[Natural] = std::max(level[Widened], need.given);
+    level[Natural] = std::max(level[kStages], need.given);
     return level;
+}
+
+// The level reached once a stage has run; where the order has no such stage, the level of
+// `otherwise`.
+std::size_t level_after(FitOrder order, Stage stage, Stage otherwise) {
+    const std::array<Stage, kStages> stages = stages_of(order);
+    for (Stage wanted : {stage, otherwise}) {
+        const auto found = std::find(stages.begin(), stages.end(), wanted);
+        if (found != stages.end()) {
+            return static_cast<std::size_t>(found - stages.begin()) + 1;
+        }
+    }
+    return Least;
 }
 
 std::vector<Levels> levels_of(const std::vector<ColumnNeed>& needs, FitOrder order) {
@@ -233,28 +279,25 @@ std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int 
         add_parts(widths, levelled_shares(additions, available - sum_of(widths)));
         return widths;
     }
-    return widths_at(levels, Headers);
+    return widths_at(levels, Least);
 }
 
-ColumnTotals column_totals(const std::vector<ColumnNeed>& needs) {
-    const std::vector<Levels> levels = levels_of(needs, FitOrder::TextsFirst);
-    const std::vector<Levels> whole_first = levels_of(needs, FitOrder::WholeCellsFirst);
-    return ColumnTotals{sum_of(widths_at(levels, Least)),
-                        sum_of(widths_at(whole_first, WholeCells)),
-                        sum_of(widths_at(levels, Natural))};
+ColumnTotals column_totals(const std::vector<ColumnNeed>& needs, FitOrder order) {
+    const std::vector<Levels> levels = levels_of(needs, order);
+    const std::size_t given = level_after(order, Stage::GivenTexts, Stage::GivenTexts);
+    const std::size_t whole_cells = level_after(order, Stage::LongCells, Stage::GivenTexts);
+    return ColumnTotals{sum_of(widths_at(levels, Least)), sum_of(widths_at(levels, given)),
+                        sum_of(widths_at(levels, whole_cells)), sum_of(widths_at(levels, Natural))};
 }
 
-LeadingPart leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
-    if (available >= first.whole_cells + second.natural) {
-        return {available - second.natural, FitOrder::WholeCellsFirst};
+int leading_part_width(ColumnTotals first, ColumnTotals second, int available) {
+    if (available >= first.given + second.natural) {
+        return available - second.natural;
     }
-    if (available >= first.natural + second.natural) {
-        return {available - second.natural, FitOrder::TextsFirst};
+    if (available >= first.given + second.least) {
+        return first.given;
     }
-    if (available >= first.natural + second.least) {
-        return {first.natural, FitOrder::TextsFirst};
-    }
-    return {std::max(0, available - second.least), FitOrder::TextsFirst};
+    return std::max(0, available - second.least);
 }
 
 std::vector<ColumnNeed> column_needs(const TableModel& model, const QFont& header_font,

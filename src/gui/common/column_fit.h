@@ -31,48 +31,47 @@ struct ColumnNeed {
     int bound = std::numeric_limits<int>::max();
 };
 
-// Which of a table's columns widen first once each keeps its least: the texts (past their least
-// widths, to their given widths and beyond), a whole column's cells past their bound (a long
-// status) only getting spare width; or the whole cells, every one whole, before any text widens.
-enum class FitOrder { TextsFirst, WholeCellsFirst };
+// In what order the columns widen from their least. Texts first: the whole columns' headers
+// whole, then the texts to their given widths (or their cells, where narrower) and on to twice
+// those; a whole column's cells past its bound (a long status) only get spare width. Texts then
+// whole cells: those cells show whole once the texts have their given widths, and the texts widen
+// on after them. Texts before headers: the texts have their given widths before the whole
+// columns' headers show whole, and widen on after them.
+enum class FitOrder { TextsFirst, TextsThenWholeCells, TextsBeforeHeaders };
 
-// The widths of a table's columns in `available` pixels.
+// The widths of a table's columns in `available` pixels; wider never narrows a column.
 //
 // Where there is room, each column takes its given width, widened to its header, a whole column
 // to its cells, a text column to its cells up to twice its given width. Spare pixels go to the
 // columns that still cut a cell (as far as those cells need), and, where `fill` is set, what is
 // left is spread over every column in proportion to its width.
 //
-// Where there is not, the columns give way, the largest first: the part of their given widths
-// that their cells leave empty; the text columns' widenings; the text columns down to their
-// least widths (their headers elide); then the headers of the whole columns, down to their
-// cells. A view narrower than that scrolls sideways, with every header whole, since a scrolled
-// view gains nothing by cutting one. With whole cells first, the whole cells past their bounds
-// give way after the texts' widenings and before the texts' least widths.
+// Where there is not, the columns give way in the reverse of their order, the largest first: the
+// part of their given widths that their cells leave empty; then, with texts first, the texts'
+// widenings past their given widths, the texts down to their least widths (their headers elide)
+// and the headers of the whole columns, down to their cells. A view narrower than that scrolls
+// sideways at those least widths.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill, FitOrder order = FitOrder::TextsFirst);
 
 // The width a table's columns take at the least (where it only just shows every whole cell up to
-// its bound and the least of its texts), where every whole cell shows whole beside the least of
-// its texts, and at their natural widths (where nothing gives way, texts first).
+// its bound and the least of its texts), with its texts at their given widths, with its whole
+// cells whole beside those (texts then whole cells; the same as the given widths otherwise), and
+// at their natural widths (where nothing gives way).
 struct ColumnTotals {
     int least = 0;
+    int given = 0;
     int whole_cells = 0;
     int natural = 0;
 };
-ColumnTotals column_totals(const std::vector<ColumnNeed>& needs);
+ColumnTotals column_totals(const std::vector<ColumnNeed>& needs,
+                           FitOrder order = FitOrder::TextsFirst);
 
-// How two parts side by side share `available` pixels, the first having the room first: where
-// the first can show every whole cell whole beside the second's natural width, the second takes
-// its natural width and the first the rest, its whole cells first (its texts widen with what is
-// left). Otherwise the first's texts come first and its bounds hold: the second keeps its least
-// until the first has its natural width, then takes the rest up to its natural width, and the
-// first any width beyond; the first scrolls below its least.
-struct LeadingPart {
-    int width = 0;
-    FitOrder order = FitOrder::TextsFirst;
-};
-LeadingPart leading_part_width(ColumnTotals first, ColumnTotals second, int available);
+// The width of the first of two parts side by side in `available` pixels, the first having the
+// room first: the second keeps its least while the first widens to its texts' given widths (the
+// first scrolls below its least); then the second widens to its natural width; then the first
+// takes every pixel beyond. Neither part narrows in a wider room.
+int leading_part_width(ColumnTotals first, ColumnTotals second, int available);
 
 // The needs of the model's columns: headers measured in `header_font`, cells in `cell_font` (or
 // in the font a row asks for). `span_from` gives, for each row that has one, the first column of

@@ -7,7 +7,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 namespace tarvik {
 
@@ -24,6 +27,21 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 void report_failure(Prompts& prompts, QWidget* parent, const QString& text) {
     Console::print(text);
     prompts.error(parent, kErrorTitle, text);
+}
+
+std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWidget* parent,
+                                                           const std::filesystem::path& archives) {
+    const auto source =
+        prompts.open_file(parent, QStringLiteral("Изберете резервно копие"), archives,
+                          {{QStringLiteral("Database files"), QStringLiteral("*.db")},
+                           {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    if (!source || !prompts.ask_yes_no(parent, kConfirmTitle,
+                                       QStringLiteral("Сигурни ли сте, че искате да възстановите "
+                                                      "базата данни?\nТова ще презапише текущите "
+                                                      "данни!"))) {
+        return std::nullopt;
+    }
+    return source;
 }
 
 QString file_type_filter(const std::vector<FileType>& types) {
@@ -50,6 +68,25 @@ bool WidgetPrompts::ask_yes_no(QWidget* parent, const QString& title, const QStr
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
+}
+
+int WidgetPrompts::error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                                      const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> added;
+    for (const QString& label : buttons) {
+        added.push_back(box.addButton(label, QMessageBox::AcceptRole));
+    }
+    if (added.empty()) {
+        return -1;
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    box.setEscapeButton(added.back());
+    box.exec();
+    const auto pressed = std::find(added.begin(), added.end(), box.clickedButton());
+    return pressed == added.end() ? static_cast<int>(added.size()) - 1
+                                  : static_cast<int>(pressed - added.begin());
 }
 
 std::optional<QString> WidgetPrompts::ask_text(QWidget* parent, const QString& title,

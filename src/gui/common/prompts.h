@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // True for "yes".
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error box whose buttons, in order, are the ways on; gives the index of the one pressed.
+    // Escape and closing the box press the last one.
+    virtual int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                                   const QStringList& buttons) = 0;
     // Nothing when the operator cancels.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                             const QString& label) = 0;
@@ -50,6 +55,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& buttons) override;
     std::optional<QString> ask_text(QWidget* parent, const QString& title,
                                     const QString& label) override;
     std::optional<int> ask_integer(QWidget* parent, const QString& title, const QString& label,
@@ -73,6 +80,11 @@ inline const QString kConfirmTitle = QStringLiteral("Потвърждение");
 
 // A failure the operator must see: the text goes to the console, then into an error box.
 void report_failure(Prompts& prompts, QWidget* parent, const QString& text);
+
+// The archive to restore the database from: the file dialog in `archives`, then the operator's
+// confirmation of the overwrite. Nothing when either is declined.
+std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWidget* parent,
+                                                           const std::filesystem::path& archives);
 
 // "Database files (*.db);;All files (*.*)" for the file dialogs.
 QString file_type_filter(const std::vector<FileType>& types);

@@ -59,15 +59,14 @@ void TableSplitter::share_width() {
     } else {
         ColumnTotals parts[2];
         for (std::size_t index = 0; index < 2; ++index) {
-            parts[index] = column_totals(tables_[index]->column_needs());
+            parts[index] =
+                column_totals(tables_[index]->column_needs(), tables_[index]->fit_order());
             const int beside = width_beside(index);
             parts[index].least += beside;
-            parts[index].whole_cells += beside;
+            parts[index].given += beside;
             parts[index].natural += beside;
         }
-        const LeadingPart leading = leading_part_width(parts[0], parts[1], available);
-        first = leading.width;
-        tables_[0]->set_fit_order(leading.order);
+        first = leading_part_width(parts[0], parts[1], available);
     }
     setSizes({first, available - first});
 }

@@ -8,12 +8,10 @@ namespace tarvik {
 
 class TableView;
 
-// Two tables side by side, the first having the room first (see leading_part_width). Where the
-// first can show every whole cell whole beside the second's natural width, the second takes that
-// width and the first the rest, its whole cells first. Otherwise the second keeps its least while
-// the first widens its texts up to its natural width, its bounds holding (a long status elides),
-// then the second takes what is left up to its natural width. Once the operator moves the divider,
-// it keeps its share of the width through refills of the tables and changes of size.
+// Two tables side by side, the first having the room first (see leading_part_width): the second
+// keeps its least while the first's texts widen to their given widths, then the second widens to
+// its natural width, and the first takes the rest. Once the operator moves the divider, it keeps
+// its share of the width through refills of the tables and changes of size.
 class TableSplitter : public QSplitter {
     Q_OBJECT
 public:

@@ -21,10 +21,9 @@ class TableModel;
 // wide as its widest cell, so none is cut; a text column starts at the model's width for it and
 // widens to its cells up to twice that width. Where the view is too narrow, the text columns give
 // way down to a few characters and the headers elide, then the view scrolls sideways; spare
-// width goes to the columns that cut a cell. A status past its limit elides unless the view
-// fits its whole cells first (see FitOrder). Resting the pointer on a cut cell or header shows
-// its whole text. The columns are fitted again whenever the model is reset or the view changes
-// width.
+// width goes to the columns that cut a cell. A status past its limit elides until the view has
+// room for it (see FitOrder). Resting the pointer on a cut cell or header shows its whole text.
+// The columns are fitted again whenever the model is reset or the view changes width.
 class TableView : public QTableView {
     Q_OBJECT
 public:
@@ -53,6 +52,7 @@ public:
     void set_columns_fill_width(bool fill);
     // Which columns widen first once each keeps its least (see FitOrder); texts unless set.
     void set_fit_order(FitOrder order);
+    FitOrder fit_order() const { return fit_order_; }
 
     // What the columns ask for, as last measured; and what the view takes beside its columns
     // (its frame and a vertical scroll bar).

@@ -12,6 +12,7 @@
 #include "gui/common/scrolling_page.h"
 #include "gui/common/serial_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/registration/reg_checkins_model.h"
 #include "gui/registration/users_table_model.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <variant>
 
 namespace tarvik {
@@ -86,6 +88,7 @@ RegistrationTab::RegistrationTab(QWidget* parent, AppInterface& app_)
     : RegistrationPage(parent), app(app_) {
     setObjectName(QStringLiteral("registration_tab"));
     create_interface();
+    refresh_settlements();
     refresh_users();
     // Until the COM port screen connects, the reader's messages reach its log through here.
     app.rfid_reader.set_error_callback([this](const QString& message) { on_rfid_error(message); });
@@ -146,7 +149,8 @@ QWidget* RegistrationTab::create_form_group() {
     add_line(kFamily, 3, 0);
     add_combo(kGender, 0, {QStringLiteral("Мъж"), QStringLiteral("Жена")});
     add_combo(kAgeGroup, 1, get_age_groups());
-    QComboBox* settlement = add_combo(kSettlement, 2, get_settlements());
+    // Filled by refresh_settlements, which says a failed read.
+    QComboBox* settlement = add_combo(kSettlement, 2, {});
     connect(settlement, &QComboBox::activated, this,
             [this](int index) { guarded([this, index] { on_settlement_selection(index); })(); });
     add_line(kStartNumber, 3, 3);
@@ -239,20 +243,44 @@ QStringList RegistrationTab::get_age_groups() const {
 }
 
 QStringList RegistrationTab::get_settlements() {
+    const ReadResult<QStringList> read = read_settlements();
+    return read ? read.value : QStringList{kOtherSettlement};
+}
+
+ReadResult<QStringList> RegistrationTab::read_settlements() {
+    const ReadResult<DbRows> stored = app.db.read_all_settlements();
+    if (!stored) {
+        return ReadResult<QStringList>::failure(stored.error);
+    }
     QStringList names;
-    for (const DbRow& row : app.db.get_all_settlements()) {
+    for (const DbRow& row : stored.value) {
         names.append(row[QStringLiteral("settlement_name")].to_text());
     }
     names.append(kOtherSettlement);
-    return names;
+    return ReadResult<QStringList>::success(std::move(names));
+}
+
+bool RegistrationTab::reload_settlements() {
+    const ReadResult<QStringList> read = read_settlements();
+    if (!read) {
+        settlements_failures_.failed(
+            app.prompts, app.root,
+            QStringLiteral("Грешка при обновяване на селищата: %1").arg(read.error));
+        return false;
+    }
+    settlements_failures_.succeeded();
+    QComboBox* combo = combo_entry(kSettlement);
+    combo->clear();
+    combo->addItems(read.value);
+    return true;
 }
 
 void RegistrationTab::refresh_settlements() {
     QComboBox* combo = combo_entry(kSettlement);
     const QString current = combo->currentText();
-    combo->clear();
-    combo->addItems(get_settlements());
-    select_text(combo, current);
+    if (reload_settlements()) {
+        select_text(combo, current);
+    }
 }
 
 void RegistrationTab::select_text(QComboBox* combo, const QString& text) {
@@ -331,11 +359,14 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
         line_entry(kSurname)->setText(text_of("surname"));
         select_text(combo_entry(kGender), text_of("gender"));
 
-        // The settlement is looked for in a fresh list, which the drop-down then shows.
+        // The settlement is looked for in a fresh list, which the drop-down then shows; when it
+        // cannot be read, in the list shown (never in "Друг" alone).
         QComboBox* settlement_combo = combo_entry(kSettlement);
-        const QStringList settlements = get_settlements();
-        settlement_combo->clear();
-        settlement_combo->addItems(settlements);
+        reload_settlements();
+        QStringList settlements;
+        for (int i = 0; i < settlement_combo->count(); ++i) {
+            settlements.append(settlement_combo->itemText(i));
+        }
         const QString settlement = text_of("settlement");
         custom_settlement_entry->clear();
         if (settlement.isEmpty()) {
@@ -366,23 +397,22 @@ void RegistrationTab::_fill_registration_form(const DbRow& user) {
 }
 
 void RegistrationTab::add_typed_settlement(const QString& name) {
-    try {
-        // A name already stored is used as it is: adding it again would only be refused.
-        const DbRows stored = app.db.get_all_settlements();
-        const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
-            return row[QStringLiteral("settlement_name")].to_text() == name;
-        });
-        if (!known) {
-            const WriteResult added = app.db.add_settlement(name);
-            if (!added.ok) {
-                Console::print(
-                    QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
-            }
+    // A store that refuses the read or the write stops the save here, said in its box: going on
+    // would only wait on the store again for the participant.
+    const WaitCursor waiting;
+    const DbRows stored = app.db.read_all_settlements().value_or_throw();
+    // A name already stored is used as it is: adding it again would only be refused.
+    const bool known = std::any_of(stored.begin(), stored.end(), [&name](const DbRow& row) {
+        return row[QStringLiteral("settlement_name")].to_text() == name;
+    });
+    if (!known) {
+        const WriteResult added = app.db.add_settlement(name);
+        if (!added.ok) {
+            Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(added.error));
+            throw std::runtime_error(added.error.toStdString());
         }
-        refresh_settlements();
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("Грешка при добавяне на селище: %1").arg(error_text(error)));
     }
+    refresh_settlements();
 }
 
 void RegistrationTab::save_user() {
@@ -423,7 +453,8 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
                                 QStringLiteral("Потребителят %1 е актуализиран успешно!").arg(who));
     } else {
         // A failed lookup is no free card: nothing is inserted for it.
-        const ReadResult<std::optional<DbRow>> holder = app.db.read_user_by_card(values.card_uid);
+        const ReadResult<std::optional<DbRow>> holder =
+            WaitCursor::during([&] { return app.db.read_user_by_card(values.card_uid); });
         if (!holder) {
             refuse_write(holder.error);
             return;
@@ -458,6 +489,7 @@ void RegistrationTab::write_user(const RegistrationValues& values) {
 void RegistrationTab::refresh_users() {
     std::vector<UserTableRow> rows;
     try {
+        const WaitCursor waiting;
         // A failed read is neither an empty field nor an age without its label: the lines shown
         // stay.
         const AgeLabels ages(app.db.read_all_control_times().value_or_throw());
@@ -478,13 +510,20 @@ void RegistrationTab::refresh_users() {
     users_model->set_rows(std::move(rows));
 }
 
-void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid) {
+void RegistrationTab::refresh_reg_checkins(std::optional<QString> card_uid,
+                                           std::optional<std::chrono::milliseconds> busy_wait) {
     const QString uid = card_uid ? *card_uid : line_entry(kUid)->text().trimmed();
     std::vector<RegCheckinRow> rows;
     if (!uid.isEmpty()) {
         try {
+            ReadResult<DbRows> checkins;
+            {
+                const WaitCursor waiting;
+                const BusyWaitLimit limit = app.db.limit_busy_wait(busy_wait);
+                checkins = app.db.read_checkins_by_card(uid);
+            }
             // A failed read is no card without check-ins.
-            for (const DbRow& checkin : app.db.read_checkins_by_card(uid).value_or_throw()) {
+            for (const DbRow& checkin : std::move(checkins).value_or_throw()) {
                 rows.push_back(RegCheckinRow::of_checkin(checkin));
             }
         } catch (const std::exception& error) {
@@ -536,7 +575,8 @@ void RegistrationTab::edit_user(int row) {
         // The card as the line shows it.
         const QString card_uid =
             users_model->index(row, UsersTableModel::CardUid).data().toString();
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found =
+            WaitCursor::during([&] { return app.db.read_user_by_card(card_uid); });
         if (!found) {
             report_failure(app.prompts, app.root,
                            QStringLiteral("Грешка при редактиране: %1").arg(found.error));
@@ -639,7 +679,7 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             return;
         }
         // A failed lookup is not an unregistered card: the form is not prepared as for one.
-        const ReadResult<std::optional<DbRow>> found = app.db.read_user_by_card(card_uid);
+        const ReadResult<std::optional<DbRow>> found = read_arriving_card(card_uid);
         if (!found) {
             const QString text =
                 QStringLiteral("Грешка при търсене на потребител: %1").arg(found.error);
@@ -658,8 +698,10 @@ void RegistrationTab::_fill_card_uid_field(const QString& card_uid) {
             _clear_registration_fields(true);
             log_to_serial_tab(QStringLiteral("🆕 Нова карта за регистрация: %1").arg(card_uid));
         }
-        app.deferred.call_later(this, 800,
-                                guarded([this, card_uid] { refresh_reg_checkins(card_uid); }));
+        app.deferred.call_later(this, 800, guarded([this, card_uid] {
+                                    refresh_reg_checkins(card_uid,
+                                                         AppInterface::kCardLookupBusyTimeout);
+                                }));
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при попълване на UID: %1").arg(error_text(error)));
         log_to_serial_tab(
@@ -690,6 +732,12 @@ void RegistrationTab::read_card_for_registration() {
         report_failure(app.prompts, app.root,
                        QStringLiteral("Грешка при четене на карта: %1").arg(error_text(error)));
     }
+}
+
+ReadResult<std::optional<DbRow>> RegistrationTab::read_arriving_card(const QString& card_uid) {
+    // A card arrives while the operator works: a held store must not freeze the window for it.
+    const BusyWaitLimit limit = app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
+    return app.db.read_user_by_card(card_uid);
 }
 
 void RegistrationTab::_check_and_fill_card_uid(const QString& card_uid) {
@@ -846,7 +894,12 @@ void RegistrationTab::load_list_from(const QPointer<QWidget>& picker,
 }
 
 std::variant<DbRows, QString> RegistrationTab::saved_list_entries(std::int64_t list_id) {
-    const std::optional<QString> text = app.db.get_list_data(list_id);
+    // A failed read is no empty list.
+    const ReadResult<std::optional<QString>> read = app.db.read_list_data(list_id);
+    if (!read) {
+        return read.error;
+    }
+    const std::optional<QString>& text = read.value;
     if (!text || text->isEmpty()) {
         return QStringLiteral("списъкът е празен");
     }

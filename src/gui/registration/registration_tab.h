@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/db_row.h"
+#include "database/read_result.h"
 #include "gui/common/refresh_failures.h"
 #include "gui/common/registration_page.h"
 #include "gui/registration/reg_checkins_model.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,7 +51,10 @@ public:
 
     // --- form and tables ----------------------------------------------------------------------
     // Without a UID the UID field's text, stripped (not upper-cased); empty leaves the panel empty.
-    void refresh_reg_checkins(std::optional<QString> card_uid = std::nullopt);
+    // Shows the card's check-ins (the form's card without one); with `busy_wait` the read waits
+    // at most that long for a database another program holds.
+    void refresh_reg_checkins(std::optional<QString> card_uid = std::nullopt,
+                              std::optional<std::chrono::milliseconds> busy_wait = std::nullopt);
     void save_user();
     void new_registration();
     void cancel_edit();
@@ -65,8 +70,12 @@ public:
     // The operator's pick in the settlement list: "Друг" opens the custom row, others close it.
     void on_settlement_selection(int index);
     QStringList get_age_groups() const;
-    // The stored settlements by name, then "Друг".
+    // The stored settlements by name, then "Друг" ("Друг" alone when they cannot be read).
     QStringList get_settlements();
+    // The same list, checked: a failed read carries the store's error text.
+    ReadResult<QStringList> read_settlements();
+    // Reads the list into the drop-down, keeping the choice; a failed read is said and the list
+    // shown stays.
     void refresh_settlements();
 
     // --- card capture -------------------------------------------------------------------------
@@ -129,13 +138,19 @@ private:
     // Puts the check-ins of a card (none for an empty panel) into the panel.
     void show_checkins(std::optional<QString> card_uid, std::vector<RegCheckinRow> rows);
     void select_text(QComboBox* combo, const QString& text);
+    // Replaces the drop-down's list by the stored one; false, after saying why, when it cannot
+    // be read (the list shown stays).
+    bool reload_settlements();
     void log_to_serial_tab(const QString& message);
+    // The look-up of a card that has just arrived, with the short wait of such look-ups.
+    ReadResult<std::optional<DbRow>> read_arriving_card(const QString& card_uid);
 
     // The tables are read again after every save, and a captured card is looked up and its
     // check-ins read: a held store shows one box per run of failed reads of each.
     RefreshFailures users_failures_;
     RefreshFailures checkins_failures_;
     RefreshFailures card_lookup_failures_;
+    RefreshFailures settlements_failures_;
     // The card whose check-ins the panel shows, if any.
     std::optional<QString> shown_checkins_card_;
 };

@@ -403,7 +403,12 @@ bool SerialTab::write_card_text(const QString& card_uid) {
               .arg(gender, (*user)[QStringLiteral("settlement")].to_text()));
     write(QStringLiteral("Стартов №: %1")
               .arg(start_number.is_null() ? QString() : start_number.to_text()));
-    const std::optional<DbRow> control = app.db.get_control_time(age_group, gender);
+    const ReadResult<std::optional<DbRow>> read_control =
+        app.db.read_control_time(age_group, gender);
+    if (!read_control) {
+        return write_failure(read_control.error);
+    }
+    const std::optional<DbRow>& control = read_control.value;
     write(QStringLiteral("Възрастова група: %1")
               .arg(control ? (*control)[1].to_text() : QStringLiteral("Група %1").arg(age_group)));
     write(QString());
@@ -418,6 +423,9 @@ bool SerialTab::write_card_text(const QString& card_uid) {
 void SerialTab::display_card_in_ui(const QString& card_uid, const QString&) {
     card_info_text->clear();
     try {
+        // A card arrives while the operator works: a held store must not freeze the window for
+        // it. The text is written as the reads go, with no box among them.
+        const BusyWaitLimit limit = app.db.limit_busy_wait(AppInterface::kCardLookupBusyTimeout);
         if (write_card_text(card_uid)) {
             log_status(QStringLiteral("✅ Карта прочетена: %1").arg(card_uid));
         }

@@ -5,6 +5,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/settings/settings_fields.h"
 #include "gui/settings/store_rows_model.h"
 
@@ -70,7 +71,8 @@ ControlTimesPage::ControlTimesPage(QWidget* parent, AppInterface& app_)
 }
 
 void ControlTimesPage::refresh_control_times() {
-    show_read(control_time_model_, app.db.read_all_control_times(),
+    show_read(control_time_model_,
+              WaitCursor::during([this] { return app.db.read_all_control_times(); }),
               QStringLiteral("Грешка при обновяване на контролните времена"));
 }
 

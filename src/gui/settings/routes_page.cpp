@@ -10,6 +10,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/settings/settings_fields.h"
 #include "gui/settings/store_rows_model.h"
 
@@ -222,8 +223,10 @@ void RoutesPage::load_route_settings_for_edit() {
     try {
         // A failed lookup is no key without a route: proposing one would let a save overwrite
         // the route that could not be read.
-        const ReadResult<std::optional<DbRow>> read = app.db.read_route_settings(
-            route_option_of_editor(), edit_gender->currentText(), age_group_of_editor());
+        const ReadResult<std::optional<DbRow>> read = WaitCursor::during([this] {
+            return app.db.read_route_settings(route_option_of_editor(), edit_gender->currentText(),
+                                              age_group_of_editor());
+        });
         if (!read) {
             const QString text =
                 QStringLiteral("Грешка при зареждане на настройки: %1").arg(read.error);
@@ -276,7 +279,7 @@ void RoutesPage::save_route_settings() {
 }
 
 void RoutesPage::refresh_route_view() {
-    show_read(route_model_, app.db.read_all_route_settings(),
+    show_read(route_model_, WaitCursor::during([this] { return app.db.read_all_route_settings(); }),
               QStringLiteral("Грешка при обновяване на маршрутите"));
 }
 

@@ -5,6 +5,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/settings/settings_fields.h"
 #include "gui/settings/store_rows_model.h"
 
@@ -73,7 +74,8 @@ SettlementsPage::SettlementsPage(QWidget* parent, AppInterface& app_)
 }
 
 void SettlementsPage::refresh_settlements() {
-    show_read(settlement_model_, app.db.read_all_settlements(),
+    show_read(settlement_model_,
+              WaitCursor::during([this] { return app.db.read_all_settlements(); }),
               QStringLiteral("Грешка при обновяване на селищата"));
 }
 

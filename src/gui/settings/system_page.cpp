@@ -9,6 +9,7 @@
 #include "gui/common/registration_page.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/start_page.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/settings/instructions_window.h"
 #include "gui/settings/routes_page.h"
 #include "gui/settings/settings_fields.h"
@@ -183,16 +184,8 @@ void SystemPage::backup_database() {
 
 void SystemPage::restore_database() {
     // The dialogs come first: nothing holds the store while the operator decides.
-    const auto source = app.prompts.open_file(
-        this, QStringLiteral("Изберете резервно копие"), app.config.ARCHIVES_DIR,
-        {{QStringLiteral("Database files"), QStringLiteral("*.db")},
-         {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    const auto source = choose_restore_source(app.prompts, this, app.config.ARCHIVES_DIR);
     if (!source) {
-        return;
-    }
-    if (!app.prompts.ask_yes_no(this, kConfirmTitle,
-                                QStringLiteral("Сигурни ли сте, че искате да възстановите базата "
-                                               "данни?\nТова ще презапише текущите данни!"))) {
         return;
     }
     // One store operation: checks the file, swaps it in under the store's lock and reconnects;
@@ -225,7 +218,7 @@ void SystemPage::show_system_info() {
     SystemFacts facts = running_system_facts();
     facts.database_path = QDir::toNativeSeparators(path_to_qstring(app.config.DATABASE_PATH));
     facts.ports = RFIDReader::get_available_ports();
-    facts.stats = app.db.read_database_stats();
+    facts.stats = WaitCursor::during([this] { return app.db.read_database_stats(); });
     // Counts that could not be read are a failure to see, never "no data"; the rest of the box
     // still helps.
     if (!facts.stats) {

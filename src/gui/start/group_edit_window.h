@@ -25,7 +25,8 @@ public:
                     const QString& start_time, const QString& control_start_time,
                     StartGroupEntries working, bool readable);
 
-    // Refills the members table from the working list.
+    // Refills the members table from the working list; a label that cannot be read throws and
+    // leaves the table as it was.
     void refresh_participants_tree(AgeGenderLabels& labels);
     // The working-list index of the topmost selected row (its "№" less one), or nothing when
     // no row is selected.

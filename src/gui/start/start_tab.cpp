@@ -8,6 +8,7 @@
 #include "gui/common/prompts.h"
 #include "gui/common/scrolling_page.h"
 #include "gui/common/table_view.h"
+#include "gui/common/wait_cursor.h"
 #include "gui/common/window_fit.h"
 #include "gui/start/group_edit_window.h"
 #include "gui/start/participant_picker.h"
@@ -207,7 +208,8 @@ void StartTab::refresh_start_groups() {
 }
 
 void StartTab::refresh_groups_table(bool box_allowed) {
-    const ReadResult<DbRows> read = app.db.read_all_start_groups();
+    const ReadResult<DbRows> read =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!read) {
         // The lines shown stay: an unreadable store is no store without groups.
         refresh_failures_.failed(
@@ -216,10 +218,19 @@ void StartTab::refresh_groups_table(bool box_allowed) {
             box_allowed);
         return;
     }
+    std::vector<StartTableRow> rows;
+    try {
+        AgeGenderLabels labels(app.db);
+        rows = StartGroupTableModel::rows_of(StoredStartGroup::from_list(read.value), labels);
+    } catch (const std::exception& error) {
+        refresh_failures_.failed(
+            app.prompts, box_parent(),
+            QStringLiteral("Грешка при обновяване на стартовите групи: %1").arg(error_text(error)),
+            box_allowed);
+        return;
+    }
     refresh_failures_.succeeded();
-    std::vector<StoredStartGroup> groups = StoredStartGroup::from_list(read.value);
-    AgeGenderLabels labels(app.db);
-    start_model->set_rows(StartGroupTableModel::rows_of(std::move(groups), labels));
+    start_model->set_rows(std::move(rows));
 }
 
 std::optional<StartTab::SelectedGroup>
@@ -242,7 +253,8 @@ StartTab::selected_group(const QString& nothing_selected_text) {
 
 ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id) {
     using Read = ReadResult<std::optional<StoredStartGroup>>;
-    const ReadResult<std::optional<DbRow>> row = app.db.read_start_group(id);
+    const ReadResult<std::optional<DbRow>> row =
+        WaitCursor::during([this, id] { return app.db.read_start_group(id); });
     if (!row) {
         return Read::failure(row.error);
     }
@@ -257,13 +269,15 @@ ReadResult<std::optional<StoredStartGroup>> StartTab::read_group(std::int64_t id
 }
 
 std::vector<StoredStartGroup> StartTab::read_all_groups() {
-    return StoredStartGroup::from_list(app.db.read_all_start_groups().value_or_throw());
+    return StoredStartGroup::from_list(
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); }).value_or_throw());
 }
 
 // --- the form --------------------------------------------------------------------------------
 
 ReadResult<QString> StartTab::get_next_roman_number() {
-    const ReadResult<DbRows> groups = app.db.read_all_start_groups();
+    const ReadResult<DbRows> groups =
+        WaitCursor::during([this] { return app.db.read_all_start_groups(); });
     if (!groups) {
         return ReadResult<QString>::failure(groups.error);
     }
@@ -313,9 +327,15 @@ void StartTab::save_start_group() {
 }
 
 void StartTab::auto_grouping() {
+    // The groups stored before a failure are shown; a failure that stored nothing (a refused
+    // read) ends the action there instead of waiting on the store once more.
+    bool stored_any = false;
     try {
-        const AutoGroupingResult result = run_auto_grouping(
-            app.db, control_start_time_entry->text(), start_time_var->currentText().toInt());
+        const AutoGroupingResult result = WaitCursor::during([this] {
+            return run_auto_grouping(app.db, control_start_time_entry->text(),
+                                     start_time_var->currentText().toInt());
+        });
+        stored_any = result.groups_stored > 0;
         if (result.no_participants) {
             app.prompts.information(box_parent(), kInformationTitle,
                                     QStringLiteral("Няма регистрирани участници!"));
@@ -332,7 +352,9 @@ void StartTab::auto_grouping() {
         const QString text = error_text(error);
         report_failure(app.prompts, box_parent(),
                        QStringLiteral("Грешка при автоматично групиране: %1").arg(text));
-        refresh_groups_table(false);
+        if (stored_any) {
+            refresh_groups_table(false);
+        }
     }
 }
 
@@ -439,7 +461,6 @@ void StartTab::view_start_groups() {
     if (!group) {
         return;
     }
-    AgeGenderLabels labels(app.db);
     // As the start lists show it: an unreadable group's count is not known, never 0.
     const QString count =
         group->readable ? QString::number(group->participants.size()) : QStringLiteral("?");
@@ -449,13 +470,20 @@ void StartTab::view_start_groups() {
     if (!group->readable) {
         lines.append(unreadable_participants_notice());
     }
-    int position = 1;
-    for (const StartGroupParticipant& entry : group->participants) {
-        lines.append(
-            QStringLiteral("%1. %2 %3 - %4, %5 (№%6)")
-                .arg(position++)
-                .arg(entry.name, entry.family, labels.label(entry), entry.settlement,
-                     entry.start_number ? QString::number(*entry.start_number) : QString()));
+    try {
+        AgeGenderLabels labels(app.db);
+        int position = 1;
+        for (const StartGroupParticipant& entry : group->participants) {
+            lines.append(
+                QStringLiteral("%1. %2 %3 - %4, %5 (№%6)")
+                    .arg(position++)
+                    .arg(entry.name, entry.family, labels.label(entry), entry.settlement,
+                         entry.start_number ? QString::number(*entry.start_number) : QString()));
+        }
+    } catch (const std::exception& error) {
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при преглед: %1").arg(error_text(error)));
+        return;
     }
     auto* window = new QWidget(app.root, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -491,8 +519,13 @@ void StartTab::edit_start_group() {
             new GroupEditWindow(app.root, group->id, group->group_name, group->start_time,
                                 group->control_start_time, group->participants, group->readable);
         fit_window_to_screen(window, {900, 700});
-        AgeGenderLabels labels(app.db);
-        window->refresh_participants_tree(labels);
+        try {
+            AgeGenderLabels labels(app.db);
+            window->refresh_participants_tree(labels);
+        } catch (const std::exception&) {
+            window->deleteLater();
+            throw;
+        }
         const QPointer<GroupEditWindow> guard(window);
         connect(window->save_button, &QPushButton::clicked, window, guarded([this, guard] {
                     if (guard) {
@@ -560,8 +593,18 @@ void StartTab::delete_participant_from_edit(GroupEditWindow* window) {
     } else {
         window->working = std::move(outcome.stored);
     }
-    AgeGenderLabels labels(app.db);
-    window->refresh_participants_tree(labels);
+    try {
+        AgeGenderLabels labels(app.db);
+        window->refresh_participants_tree(labels);
+    } catch (const std::exception& error) {
+        // The removal is stored, but the window's lines no longer match its list: a line picked
+        // from them could name another participant, so the window closes.
+        report_failure(app.prompts, box_parent(),
+                       QStringLiteral("Грешка при редактиране: %1").arg(error_text(error)));
+        window->close();
+        refresh_groups_table(false);
+        return;
+    }
     if (outcome.group_gone) {
         app.prompts.warning(window, kWarningTitle, QStringLiteral("Групата вече не съществува."));
         return;
