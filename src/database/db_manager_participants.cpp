@@ -96,7 +96,7 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
     try {
         found = run("SELECT card_uid FROM users WHERE id = ?", {user_id}, Mode::One).row;
     } catch (const std::exception& error) {
-        throw DatabaseError(store_error_text(error));
+        throw DatabaseError(store_error_text(error, db_path));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
     // One transaction: a participant never stays without the check-ins that were deleted, nor
@@ -196,7 +196,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error);
+        const QString text = store_error_text(error, db_path);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print_error(QStringLiteral("  карта %1, устройство %2, секунди %3")
                                  .arg(card_uid)
