@@ -78,6 +78,10 @@ public:
     void set_hand_over_hook(std::function<void(const QByteArray& bytes)> hook) {
         hand_over_hook_ = std::move(hook);
     }
+    // Test seam: runs with each check-in the store committed, on the thread that wrote it.
+    void set_stored_hook(std::function<void(const QString& card_uid)> hook) {
+        stored_hook_ = std::move(hook);
+    }
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.
@@ -141,6 +145,8 @@ private:
     void process_reading_round(const QByteArray& bytes, const InputSegment& segment);
     // Posts the count of waiting check-ins to the COM port screen.
     void post_waiting_checkins();
+    // Posts the box that says why check-ins are not being stored.
+    void post_waiting_alert(const QString& reason);
 
     MainWindow* window_;
     ScreenFactory screens_;
@@ -148,6 +154,7 @@ private:
     SerialIntake intake_;
     CardRouter router_;
     std::function<void(const QByteArray& bytes)> hand_over_hook_;
+    std::function<void(const QString& card_uid)> stored_hook_;
     // Last, so the reading thread ends before anything it uses goes away.
     ReadingLoop reading_loop_;
 };

@@ -37,12 +37,15 @@ public:
     using Log = std::function<void(const QString& message)>;
     // How many check-ins wait has changed.
     using WaitingChanged = std::function<void()>;
+    // Check-ins started waiting for a reason the operator must act on (a full disk, a read-only
+    // folder, a damaged database file; never a store busy with another program): its text.
+    using Alert = std::function<void(const QString& reason)>;
 
     // Without a pending file, refused check-ins wait in memory only.
     CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option, Stored stored,
                     Log log, const Clock& clock = system_clock(),
                     std::optional<PendingCheckins> pending_file = std::nullopt,
-                    WaitingChanged waiting_changed = {});
+                    WaitingChanged waiting_changed = {}, Alert alert = {});
 
     // Nothing when the guard refuses (empty UID, negative seconds); true when the store
     // committed it; false when it waits (refused now, or queued behind others that wait).
@@ -55,10 +58,12 @@ public:
     // passed (the next due check goes on at once); how many it stored.
     int retry(std::optional<std::chrono::milliseconds> budget = std::nullopt);
     // A pass of kRoundBudget when something waits and the last attempt is kRetryInterval old or
-    // more, or the last pass ran out of its budget.
+    // more, the last pass ran out of its budget, or a pass was asked for.
     void retry_if_due();
-    // Takes the pending file left by an earlier run into the queue (ahead of anything new) and
-    // writes it; how many of its check-ins the store took.
+    // The next retry_if_due() makes a pass at once (new lines came while the store may be free).
+    void ask_for_pass() { pass_asked_ = true; }
+    // Takes the pending file left by an earlier run into the queue, ahead of anything new, and
+    // sets its damaged lines aside; the passes write them. How many check-ins it took.
     int replay_pending_file();
 
     // Check-ins waiting for the store; safe from any thread, never waits.
@@ -73,9 +78,10 @@ public:
     // How long a retry waits for another program's lock: the UI thread, which may be waiting for
     // the store's lock meanwhile, must answer within one busy time-out of the store.
     static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
-    // How long one pass of the reading thread may write waiting check-ins before it reads the
-    // port again: the reader's own buffer must not overflow while a long hold is written away.
-    static constexpr std::chrono::milliseconds kRoundBudget{250};
+    // How long one pass of the reading thread may go on starting attempts before it reads the
+    // port again: with the last attempt's wait the port is read within 300 ms, so the reader's
+    // own buffer cannot overflow while a long hold is written away.
+    static constexpr std::chrono::milliseconds kRoundBudget{150};
 
 private:
     struct Waiting {
@@ -84,10 +90,15 @@ private:
         bool in_file = false;
     };
 
-    // One attempt of the store's rule; a first attempt logs its refusal and waits the store's
-    // busy time-out, a retry neither.
-    enum class Attempt { first, retry };
-    bool write(const CardInfo& record, Attempt attempt);
+    // One attempt of the store's rule.
+    bool write(const CardInfo& record);
+    // Says a refusal when its reason differs from the one check-ins wait for already.
+    void refused(const CardInfo& record, const QString& error);
+    // The next refusal is said again, whatever its reason.
+    void nothing_waits();
+    // Under mutex_: appends damaged lines of the pending file to its damaged-lines file; false
+    // (said, and the file is never rewritten this run) when that cannot be done.
+    bool set_aside(const QList<QByteArray>& damaged);
     // Under mutex_: queues the check-in and keeps it in the pending file.
     void enqueue(const CardInfo& record, const QDateTime& arrival);
     // Under mutex_: the file made to hold exactly the queue.
@@ -102,6 +113,7 @@ private:
     const Clock& clock_;
     std::optional<PendingCheckins> pending_file_;
     WaitingChanged waiting_changed_;
+    Alert alert_;
 
     // Guards the queue and the file; held for a direct attempt, never for a retry's.
     std::mutex mutex_;
@@ -110,11 +122,17 @@ private:
     std::deque<Waiting> queue_;
     // False after an append failed: the file is behind the queue until it is rewritten.
     bool file_whole_ = true;
+    // True when damaged lines of the file could not be kept elsewhere.
+    bool keep_file_as_is_ = false;
     std::atomic<int> waiting_count_{0};
     std::atomic<int> outside_file_count_{0};
     std::atomic<int> refusals_{0};
     std::atomic<Clock::Monotonic> last_attempt_{};
     std::atomic<bool> budget_ran_out_{false};
+    std::atomic<bool> pass_asked_{false};
+    // The reason check-ins wait for, as last said; empty while nothing waits.
+    std::mutex reason_mutex_;
+    QString wait_reason_;
 };
 
 } // namespace tarvik
