@@ -86,8 +86,8 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
     create_interface();
     process_message_queue();
     // What an earlier run could not store heads the queue, so every new line waits behind it;
-    // the reading thread's passes write it while the window is up.
-    recorder_.replay_pending_file();
+    // the reading thread reads the file and its passes write it while the window is up.
+    recorder_.replay_pending_file_first();
     reading_loop_.set_after_round([this] { recorder_.retry_if_due(); });
     start_auto_reading();
     window_->set_close_handler([this] { on_closing(); });

@@ -66,6 +66,7 @@ std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::
     record.device_id = device_id;
     record.time_seconds = time_seconds;
     const QDateTime arrival = clock_.now();
+    replay_if_due();
     {
         std::lock_guard lock(mutex_);
         // Once anything waits, a new check-in goes behind it: the store gets them in order.
@@ -194,6 +195,8 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
             break;
         }
         ++stored;
+        ++stored_unsaid_;
+        const bool rewrite_now = ++stored_since_rewrite_ % kRewriteEvery == 0;
         {
             std::lock_guard lock(mutex_);
             if (!queue_.front().in_file) {
@@ -201,38 +204,47 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
             }
             queue_.pop_front();
             waiting_count_ = static_cast<int>(queue_.size());
-            if (stored % kRewriteEvery == 0) {
+            if (rewrite_now) {
                 rewrite_file();
+                stored_since_rewrite_ = 0;
             }
         }
-        if (stored % kRewriteEvery == 0) {
+        if (rewrite_now) {
             counts_changed();
         }
     }
     int remaining = 0;
+    // A pass that ran out of its budget is followed by the next at once: the file and the log
+    // are brought up to date when the run of passes ends (the file also every kRewriteEvery).
+    const bool run_goes_on = budget_ran_out_.load();
     {
         std::lock_guard lock(mutex_);
-        if (stored > 0 || !file_whole_) {
-            rewrite_file();
-        }
         remaining = static_cast<int>(queue_.size());
+        if (!file_whole_ || (stored_since_rewrite_ > 0 && (!run_goes_on || remaining == 0))) {
+            rewrite_file();
+            stored_since_rewrite_ = 0;
+        }
     }
     if (remaining == 0) {
         nothing_waits();
     }
     if (stored > 0) {
-        log(remaining > 0
-                ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
-                                 "остават: %2")
-                      .arg(stored)
-                      .arg(remaining)
-                : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored));
         counts_changed();
+    }
+    if (stored_unsaid_ > 0 && (!run_goes_on || remaining == 0)) {
+        log(remaining > 0 ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
+                                           "остават: %2")
+                                .arg(stored_unsaid_)
+                                .arg(remaining)
+                          : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1")
+                                .arg(stored_unsaid_));
+        stored_unsaid_ = 0;
     }
     return stored;
 }
 
 void CheckinRecorder::retry_if_due() {
+    replay_if_due();
     if (waiting_count_ > 0 && (budget_ran_out_ || pass_asked_ ||
                                clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
         retry(kRoundBudget);
@@ -241,14 +253,43 @@ void CheckinRecorder::retry_if_due() {
 }
 
 int CheckinRecorder::replay_pending_file() {
-    if (!pending_file_) {
+    replay_due_ = pending_file_.has_value();
+    return replay_if_due();
+}
+
+int CheckinRecorder::replay_if_due() {
+    if (!replay_due_) {
         return 0;
     }
+    int taken = 0;
+    {
+        // Under the queue's lock: a check-in recorded meanwhile waits for it, then goes behind.
+        std::lock_guard lock(mutex_);
+        if (!replay_due_) {
+            return 0;
+        }
+        replay_due_ = false;
+        taken = take_pending_file();
+    }
+    if (taken == 0) {
+        return 0;
+    }
+    const QString found = QStringLiteral("📂 Чакащи чеквания от предишното стартиране: %1 (%2)")
+                              .arg(taken)
+                              .arg(path_to_qstring(pending_file_->path()));
+    Console::print(found);
+    log(found);
+    counts_changed();
+    return taken;
+}
+
+int CheckinRecorder::take_pending_file() {
     const PendingCheckins::ReadResult read = pending_file_->read();
-    const QString file_name = path_to_qstring(pending_file_->path());
     if (read.error) {
         log(QStringLiteral("❌ Файлът с чакащи чеквания %1 не може да бъде прочетен: %2")
-                .arg(file_name, *read.error));
+                .arg(path_to_qstring(pending_file_->path()), *read.error));
+        // Never rewritten this run: what it holds is read again at the next start.
+        keep_file_as_is_ = true;
         return 0;
     }
     QList<QByteArray> damaged = read.damaged;
@@ -263,26 +304,13 @@ int CheckinRecorder::replay_pending_file() {
         }
         replayed.push_back(Waiting{*record, entry.arrival, true});
     }
-    const int taken = static_cast<int>(replayed.size());
-    {
-        std::lock_guard lock(mutex_);
-        queue_.insert(queue_.begin(), replayed.begin(), replayed.end());
-        waiting_count_ = static_cast<int>(queue_.size());
-        if (!damaged.isEmpty() && set_aside(damaged)) {
-            // Kept elsewhere now: the file is made to hold the check-ins alone.
-            rewrite_file();
-        }
+    queue_.insert(queue_.begin(), replayed.begin(), replayed.end());
+    waiting_count_ = static_cast<int>(queue_.size());
+    if (!damaged.isEmpty() && set_aside(damaged)) {
+        // Kept elsewhere now: the file is made to hold the check-ins alone.
+        rewrite_file();
     }
-    if (taken == 0) {
-        return 0;
-    }
-    const QString found = QStringLiteral("📂 Чакащи чеквания от предишното стартиране: %1 (%2)")
-                              .arg(taken)
-                              .arg(file_name);
-    Console::print(found);
-    log(found);
-    counts_changed();
-    return taken;
+    return static_cast<int>(replayed.size());
 }
 
 bool CheckinRecorder::set_aside(const QList<QByteArray>& damaged) {
@@ -299,10 +327,13 @@ bool CheckinRecorder::set_aside(const QList<QByteArray>& damaged) {
         log(text);
         return false;
     }
-    const QString text = QStringLiteral("⚠️ Повредени редове във файла с чакащи чеквания: %1, "
-                                        "запазени във файла %2")
-                             .arg(damaged.size())
-                             .arg(aside);
+    const QString text =
+        QStringLiteral("⚠️ Повредени редове във файла с чакащи "
+                       "чеквания: "
+                       "%1, "
+                       "запазени във файла %2")
+            .arg(damaged.size())
+            .arg(aside);
     Console::print(text);
     log(text);
     return true;

@@ -21,13 +21,15 @@ class DatabaseManager;
 // The check-in recorder: a check-in read from a card goes to the store's check-in rule under the
 // route option in force. A check-in the store refuses (busy, locked, full, read-only) is kept in
 // arrival order and appended to the pending file at once; once anything waits, every new
-// check-in queues behind it. retry() writes from the head and stops at the first refusal, each
-// attempt waiting for another program's lock kRetryBusyTimeout at most. Each stored check-in is
-// taken out of the pending file.
+// check-in queues behind it. retry() writes from the head and stops at the first refusal. Every
+// attempt, the first included, waits for another program's lock kRetryBusyTimeout at most, so
+// the reading thread reads the port again soon whatever the store does. Each stored check-in is
+// taken out of the pending file; a check-in counts as kept in the file only once the disk holds
+// it. A refusal is said in the log when its reason differs from the one check-ins wait for.
 //
 // Threads: record() runs on whichever thread handled the line; the retries run on the reading
-// thread (and once at start). The callbacks run on the thread that made the change, so they
-// must be safe from any thread.
+// thread. The callbacks run on the thread that made the change, so they must be safe from any
+// thread.
 class CheckinRecorder {
 public:
     // The store committed the check-in (the card's sync-cache entry is stale now).
@@ -65,6 +67,9 @@ public:
     // Takes the pending file left by an earlier run into the queue, ahead of anything new, and
     // sets its damaged lines aside; the passes write them. How many check-ins it took.
     int replay_pending_file();
+    // The same, done by the first check-in recorded or the first retry_if_due(), whichever
+    // comes first: the start does not wait for a long file to be read.
+    void replay_pending_file_first() { replay_due_ = pending_file_.has_value(); }
 
     // Check-ins waiting for the store; safe from any thread, never waits.
     int waiting() const { return waiting_count_; }
@@ -75,8 +80,9 @@ public:
     const std::optional<PendingCheckins>& pending_file() const { return pending_file_; }
 
     static constexpr std::chrono::seconds kRetryInterval{2};
-    // How long a retry waits for another program's lock: the UI thread, which may be waiting for
-    // the store's lock meanwhile, must answer within one busy time-out of the store.
+    // How long an attempt waits for another program's lock: the reading thread must read the
+    // port again soon, and the UI thread, which may be waiting for the store's lock meanwhile,
+    // must answer within one busy time-out of the store.
     static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
     // How long one pass of the reading thread may go on starting attempts before it reads the
     // port again: with the last attempt's wait the port is read within 300 ms, so the reader's
@@ -96,6 +102,10 @@ private:
     void refused(const CardInfo& record, const QString& error);
     // The next refusal is said again, whatever its reason.
     void nothing_waits();
+    // Replays the pending file when that is still due; how many check-ins it took.
+    int replay_if_due();
+    // Under mutex_: reads the pending file into the head of the queue.
+    int take_pending_file();
     // Under mutex_: appends damaged lines of the pending file to its damaged-lines file; false
     // (said, and the file is never rewritten this run) when that cannot be done.
     bool set_aside(const QList<QByteArray>& damaged);
@@ -120,6 +130,9 @@ private:
     // One retry pass at a time; only its holder takes the head out.
     std::mutex retry_mutex_;
     std::deque<Waiting> queue_;
+    // Under retry_mutex_: stored since the file was last rewritten, and since the log said so.
+    int stored_since_rewrite_ = 0;
+    int stored_unsaid_ = 0;
     // False after an append failed: the file is behind the queue until it is rewritten.
     bool file_whole_ = true;
     // True when damaged lines of the file could not be kept elsewhere.
@@ -130,6 +143,7 @@ private:
     std::atomic<Clock::Monotonic> last_attempt_{};
     std::atomic<bool> budget_ran_out_{false};
     std::atomic<bool> pass_asked_{false};
+    std::atomic<bool> replay_due_{false};
     // The reason check-ins wait for, as last said; empty while nothing waits.
     std::mutex reason_mutex_;
     QString wait_reason_;

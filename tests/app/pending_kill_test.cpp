@@ -100,8 +100,8 @@ void expect_next_start_stores(const Config& config, int kept) {
     test::Journal journal;
     MainWindow window;
     RFIDMainInterface program(&window, config, prompts, test::recording_screens(journal), &db);
-    EXPECT_EQ(program.waiting_checkins() + committed_writes(db), kept);
-    ASSERT_TRUE(wait_until([&] { return program.waiting_checkins() == 0; }));
+    ASSERT_TRUE(wait_until(
+        [&] { return committed_writes(db) >= kept && program.waiting_checkins() == 0; }));
     const DbRows rows =
         db.execute_safe_query("SELECT card_uid FROM checkins ORDER BY id", {}, false, true).rows;
     ASSERT_EQ(static_cast<int>(rows.size()), kept);

@@ -186,11 +186,15 @@ TEST_F(CheckinRecorderTest, APassOfTheReadingThreadKeepsToItsBudgetAndTheNextGoe
     on_stored = [this] { clock.advance(CheckinRecorder::kRoundBudget / 3 + 1ms); };
     EXPECT_EQ(recorder->retry(CheckinRecorder::kRoundBudget), 3);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
-    EXPECT_EQ(pending_lines(), lines({4, 5, 6}));
-    // No interval to wait for: the port is read in between, then the writing goes on.
+    EXPECT_EQ(recorder->waiting(), 3);
+    // No interval to wait for: the port is read in between, then the writing goes on. The file
+    // and the log catch up when the run of passes ends, not after every pass.
     recorder->retry_if_due();
     EXPECT_EQ(recorder->waiting(), 0);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(fs::exists(pending_path));
+    EXPECT_EQ(logs.filter(QStringLiteral("✅ Записани")),
+              QStringList{QStringLiteral("✅ Записани в базата данни чакащи чеквания: 6")});
 }
 
 TEST_F(CheckinRecorderTest, APendingFileThatCannotBeWrittenIsSaidAndCaughtUpWhenItCan) {
