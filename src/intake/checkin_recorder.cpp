@@ -327,11 +327,12 @@ bool CheckinRecorder::set_aside(const QList<QByteArray>& damaged) {
         log(text);
         return false;
     }
-    const QString text = QStringLiteral("⚠️ Повредени редове (%1) във файла с чакащи чеквания са "
-                                        "запазени във "
-                                        "файла %2")
-                             .arg(damaged.size())
-                             .arg(aside);
+    const QString text =
+        QStringLiteral("⚠️ %1")
+            .arg(QStringLiteral("Повредени редове (%1) във файла с чакащи чеквания са запазени във "
+                                "файла %2")
+                     .arg(damaged.size())
+                     .arg(aside));
     Console::print(text);
     log(text);
     return true;
