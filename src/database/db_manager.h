@@ -169,7 +169,9 @@ public:
     // database's error text, which the recorder shows the operator. Safe to call from the
     // reading thread. With `busy_timeout`, this write waits that long for another program's
     // lock instead of the connection's busy time-out (a retry must not keep the UI thread
-    // waiting for the store's lock).
+    // waiting for the store's lock), and as long at most for the store itself while another
+    // thread of this program uses it (a read of the window waiting out another program's lock
+    // must not stop the reading thread from reading the port); then it is refused as busy.
     WriteResult save_checkin(const QString& card_uid, std::int64_t device_id,
                              std::int64_t time_seconds, const CardInfo& card_info,
                              int route_option = 1,
@@ -425,7 +427,7 @@ private:
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
     FreeSpaceReader free_space_ = system_free_space;
-    mutable std::recursive_mutex mutex_;
+    mutable std::recursive_timed_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
     std::chrono::milliseconds busy_timeout_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;

@@ -7,6 +7,8 @@
 #include "database/store_error.h"
 
 #include <SQLiteCpp/Database.h>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -188,6 +190,11 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
     if (card_uid.isEmpty() || time_seconds < 0) {
         return WriteResult::failure(card_uid.isEmpty() ? QStringLiteral("празен номер на карта")
                                                        : QStringLiteral("отрицателни секунди"));
+    }
+    std::unique_lock<std::recursive_timed_mutex> turn(mutex_, std::defer_lock);
+    if (busy_timeout && !turn.try_lock_for(*busy_timeout)) {
+        return WriteResult::failure(store_error_text(
+            SQLITE_BUSY, QStringLiteral("the store is in use by another operation")));
     }
     const BusyWaitLimit limit(mutex_, conn_, busy_timeout, busy_timeout_);
     try {

@@ -263,7 +263,10 @@ private:
     std::jthread thread_;
 };
 
-TEST(SerialPending, TheReadingThreadReadsThePortOnWhileAnotherProgramHoldsTheStore) {
+// The longest gap between the reading thread's port reads while another program holds the
+// store and the stream goes on; `meanwhile` runs on the window thread during the hold.
+std::chrono::steady_clock::duration
+longest_port_gap_while_held(const std::function<void(Program&)>& meanwhile) {
     Program program;
     // The program's own busy time-out: an attempt that waited it would stop the reading as long.
     constexpr auto kStoreBusyTimeout = 5s;
@@ -282,24 +285,43 @@ TEST(SerialPending, TheReadingThreadReadsThePortOnWhileAnotherProgramHoldsTheSto
     {
         SteadyStream stream(fake);
         // The first refusal, then passes of the periodic retry.
-        ASSERT_TRUE(wait_until([&] { return program.app->waiting_checkins() > 0; }));
+        EXPECT_TRUE(wait_until([&] { return program.app->waiting_checkins() > 0; }));
         for (int pass = 0; pass < 2; ++pass) {
             program.clock.advance(CheckinRecorder::kRetryInterval);
             test::pump_events(600ms);
         }
+        meanwhile(program);
+        test::pump_events(600ms);
     }
     program.app->stop_auto_reading();
     end();
     program.app->set_hand_over_hook({});
-    ASSERT_GT(reads.size(), 10u);
+    EXPECT_GT(reads.size(), 10u);
     std::chrono::steady_clock::duration longest{};
     for (std::size_t i = 1; i < reads.size(); ++i) {
         longest = std::max(longest, reads[i] - reads[i - 1]);
     }
-    // A pass keeps the port waiting 300 ms at most; the bound leaves a loaded machine its room
-    // and still tells a wait of the store's whole time-out.
-    EXPECT_LT(longest, kStoreBusyTimeout / 2)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    return longest;
+}
+
+TEST(SerialPending, TheReadingThreadReadsThePortOnWhileAnotherProgramHoldsTheStore) {
+    const struct {
+        const char* name;
+        std::function<void(Program&)> meanwhile;
+    } cases[] = {
+        {"the store held", [](Program&) {}},
+        // A read of the window waits the store's whole busy time-out under the store's own lock.
+        {"and the window waiting on it",
+         [](Program& program) { EXPECT_FALSE(program.db.read_all_users().ok); }},
+    };
+    for (const auto& held : cases) {
+        SCOPED_TRACE(held.name);
+        const auto longest = longest_port_gap_while_held(held.meanwhile);
+        // A pass keeps the port waiting 300 ms at most; the bound leaves a loaded machine its
+        // room and still tells a wait of the store's whole time-out (5 s).
+        EXPECT_LT(longest, 2500ms)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    }
 }
 
 TEST(SerialPending, WaitingCheckinsAreWrittenByTheReadingThreadNeverTheWindowThread) {
