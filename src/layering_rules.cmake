@@ -15,7 +15,8 @@ set(LAYERING_tarvik_rfid_MAY_USE tarvik_base)
 set(LAYERING_tarvik_classification_MAY_USE tarvik_base tarvik_config tarvik_database tarvik_utils)
 set(LAYERING_tarvik_start_groups_MAY_USE tarvik_base tarvik_config tarvik_database tarvik_utils)
 set(LAYERING_tarvik_participants_MAY_USE tarvik_base tarvik_config tarvik_database tarvik_utils)
-set(LAYERING_tarvik_intake_MAY_USE tarvik_base tarvik_config tarvik_database tarvik_rfid)
+set(LAYERING_tarvik_intake_MAY_USE tarvik_base tarvik_config tarvik_database tarvik_utils
+    tarvik_rfid)
 set(LAYERING_tarvik_core_MAY_USE
     tarvik_base tarvik_config tarvik_database tarvik_utils tarvik_rfid tarvik_classification
     tarvik_start_groups tarvik_participants)

@@ -12,6 +12,7 @@
 // (default 10,000 lines, about 95 s of streaming each).
 //
 // write_after_hold: check-ins per second written again after a hold of the store (see there).
+// start_with_pending: the time to the shown window with 6,000 check-ins in the pending file.
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -23,6 +24,7 @@
 #include "intake/pending_checkins.h"
 #include "prompts_script.h"
 #include "rfid/parser.h"
+#include "support/paired_timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,8 +194,9 @@ double seconds_of(const std::function<void()>& steps) {
 // Check-ins per second written from the pending file after a hold of the store, against writing
 // the same check-ins directly. A hold by another program (BEGIN EXCLUSIVE) while the lines arrive
 // leaves them all waiting in the pending file; then the hold ends and they are written, once
-// while the program runs on (the retry) and once by a new start (the replay of the file). Each is
-// one commit per check-in, like a direct write, so the ratio of the times must stay at most 1.3.
+// while the program runs on (the retry) and once after a new start, in the budgeted passes of
+// the reading thread (replay of the file). Each is one commit per check-in, like a direct write,
+// so the ratio of the times must stay at most 1.3.
 void write_after_hold(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const bool in_memory_folder = state.range(1) != 0;
@@ -230,7 +233,14 @@ void write_after_hold(benchmark::State& state) {
         BenchStore replay_store(in_memory_folder);
         record_held(replay_store).reset();
         auto replay_recorder = replay_store.recorder(route_option);
-        const double replayed = seconds_of([&] { replay_recorder->replay_pending_file(); });
+        // The start takes the file in; the reading thread's passes (one after each round, the
+        // next at once while a pass runs out of its budget) write it away.
+        const double replayed = seconds_of([&] {
+            replay_recorder->replay_pending_file();
+            while (replay_recorder->waiting() > 0) {
+                replay_recorder->retry_if_due();
+            }
+        });
 
         if (!all_written(direct_store) || !all_written(retry_store) || !all_written(replay_store)) {
             state.SkipWithError("not every check-in was written");
@@ -246,6 +256,73 @@ void write_after_hold(benchmark::State& state) {
                     "%.2f x direct; target at most 1.30)\n",
                     lines, lines / direct, lines / retried, retried / direct, lines / replayed,
                     replayed / direct);
+    }
+}
+
+// The time from the program's start to its shown window with `lines` check-ins in the pending
+// file, against the same start with none: the window must not wait for them (ratio at most
+// 1.5); the reading thread writes them afterwards. Medians of paired rounds.
+void start_with_pending(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const bool in_memory_folder = state.range(1) != 0;
+    tarvik::PendingCheckins::Entries entries;
+    for (int i = 0; i < lines; ++i) {
+        entries.push_back(
+            {QString::fromLatin1(checkin_line(i)).trimmed(), QDateTime::currentDateTimeUtc()});
+    }
+    auto start_shown = [&](bool with_pending) {
+        BenchStore store(in_memory_folder);
+        if (with_pending) {
+            const tarvik::PendingCheckins file(
+                tarvik::PendingCheckins::in_folder(store.config.DATA_DIR));
+            if (file.replace(entries)) {
+                return -1.0;
+            }
+        }
+        tarvik::test::ScriptedPrompts prompts;
+        std::unique_ptr<tarvik::MainWindow> window;
+        std::unique_ptr<tarvik::RFIDMainInterface> app;
+        const double shown = tarvik::bench::milliseconds_of([&] {
+            window = std::make_unique<tarvik::MainWindow>();
+            app = std::make_unique<tarvik::RFIDMainInterface>(window.get(), store.config, prompts,
+                                                              tarvik::default_screens(), &store.db);
+            window->show();
+            QCoreApplication::processEvents();
+        });
+        // Taken whole: every check-in of the file waits or is stored (read with the reading
+        // thread stopped, so none is between the two).
+        // The reading thread takes the file in at its first round.
+        while (with_pending && app->waiting_checkins() == 0) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        app->stop_auto_reading();
+        if (with_pending &&
+            app->waiting_checkins() + stored_rows(store.db, "SELECT COUNT(*) FROM checkins") !=
+                lines) {
+            return -1.0;
+        }
+        app.reset();
+        return shown;
+    };
+    for (auto _ : state) {
+        std::vector<double> empty;
+        std::vector<double> pending;
+        for (int round = 0; round < 5; ++round) {
+            empty.push_back(start_shown(false));
+            pending.push_back(start_shown(true));
+        }
+        if (std::find(pending.begin(), pending.end(), -1.0) != pending.end()) {
+            state.SkipWithError("the pending file was not taken whole");
+            return;
+        }
+        const double ratio = tarvik::bench::median(pending) / tarvik::bench::median(empty);
+        state.counters["empty_ms"] = tarvik::bench::median(empty);
+        state.counters["pending_ms"] = tarvik::bench::median(pending);
+        state.counters["ratio"] = ratio;
+        std::printf("start to the shown window: %.1f ms with an empty pending file, %.1f ms with "
+                    "%d pending check-ins (ratio %.2f; target at most 1.50)\n",
+                    tarvik::bench::median(empty), tarvik::bench::median(pending), lines, ratio);
     }
 }
 
@@ -268,6 +345,11 @@ int main(int argc, char** argv) {
         ->Args({10000, 1})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("start_with_pending", start_with_pending)
+        ->Args({6000, 0})
+        ->Args({6000, 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

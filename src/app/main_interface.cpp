@@ -48,10 +48,16 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
       screens_(std::move(screens)),
       recorder_(
           db, route_option,
-          [this](const QString& card_uid, const CardInfo&) { drop_sync_cache_entry(card_uid); },
+          [this](const QString& card_uid, const CardInfo&) {
+              drop_sync_cache_entry(card_uid);
+              if (stored_hook_) {
+                  stored_hook_(card_uid);
+              }
+          },
           [this](const QString& message) { serial_tab->log_status(message); }, clock,
           PendingCheckins(PendingCheckins::in_folder(config_.DATA_DIR)),
-          [this] { post_waiting_checkins(); }),
+          [this] { post_waiting_checkins(); },
+          [this](const QString& reason) { post_waiting_alert(reason); }),
       intake_(clock, [this](const CardInfo& record) { recorder_.record(record); }),
       router_(
           card_usage_mode, message_queue, routed_screens(),
@@ -79,8 +85,9 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
     center_window();
     create_interface();
     process_message_queue();
-    // What an earlier run could not store goes in first, before any new line is read.
-    recorder_.replay_pending_file();
+    // What an earlier run could not store heads the queue, so every new line waits behind it;
+    // the reading thread reads the file and its passes write it while the window is up.
+    recorder_.replay_pending_file_first();
     reading_loop_.set_after_round([this] { recorder_.retry_if_due(); });
     start_auto_reading();
     window_->set_close_handler([this] { on_closing(); });
@@ -187,11 +194,11 @@ void RFIDMainInterface::process_reading_round(const QByteArray& bytes,
                                               const InputSegment& segment) {
     const int refusals_before = recorder_.refusals();
     const QStringList lines_with_cards = process_bytes(bytes, segment);
-    // One attempt per round at most: a store held elsewhere makes every attempt wait its busy
-    // time-out, and the port must still be drained faster than the reader fills it.
+    // The round's one pass (after it) goes on at once while the store takes check-ins; a
+    // refusal in this round waits for the retry interval.
     if (recorder_.waiting() > 0 && !lines_with_cards.isEmpty() &&
         recorder_.refusals() == refusals_before) {
-        recorder_.retry(CheckinRecorder::kRoundBudget);
+        recorder_.ask_for_pass();
     }
 }
 
@@ -200,6 +207,18 @@ void RFIDMainInterface::post_waiting_checkins() {
     // from two threads never leave an older count on the screen.
     QMetaObject::invokeMethod(
         this, [this] { serial_tab->show_waiting_checkins(recorder_.waiting()); },
+        Qt::QueuedConnection);
+}
+
+void RFIDMainInterface::post_waiting_alert(const QString& reason) {
+    QMetaObject::invokeMethod(
+        this, guarded([this, reason] {
+            prompts.error(root, kErrorTitle,
+                          QStringLiteral("Чекванията не се записват в базата данни: %1.\n\nТе "
+                                         "чакат и ще бъдат записани, щом причината бъде "
+                                         "отстранена.")
+                              .arg(reason));
+        }),
         Qt::QueuedConnection);
 }
 

@@ -80,6 +80,10 @@ public:
     }
     // Told when a numbered read waits for its turn in the intake and when it takes it.
     void set_turn_hook(SerialIntake::TurnHook hook) { intake_.set_turn_hook(std::move(hook)); }
+    // Test seam: runs with each check-in the store committed, on the thread that wrote it.
+    void set_stored_hook(std::function<void(const QString& card_uid)> hook) {
+        stored_hook_ = std::move(hook);
+    }
     // Handles every line the bytes complete and routes accepted detections (at once on the UI
     // thread, posted from the reading thread). Returns the card UIDs this call itself parsed,
     // so a one-shot read can tell its own card from an earlier one.
@@ -94,6 +98,8 @@ public:
     }
     // Check-ins the store refused that wait to be written.
     int waiting_checkins() const { return recorder_.waiting(); }
+    // Of those, how many the pending file does not hold (they are lost if the program ends).
+    int waiting_checkins_outside_file() const { return recorder_.waiting_outside_file(); }
     // Whether the window may close: with check-ins waiting, the operator is asked first.
     bool may_close();
     QString current_card_uid() const override { return intake_.current_card_uid(); }
@@ -143,6 +149,8 @@ private:
     void process_reading_round(const QByteArray& bytes, const InputSegment& segment);
     // Posts the count of waiting check-ins to the COM port screen.
     void post_waiting_checkins();
+    // Posts the box that says why check-ins are not being stored.
+    void post_waiting_alert(const QString& reason);
 
     MainWindow* window_;
     ScreenFactory screens_;
@@ -150,6 +158,7 @@ private:
     SerialIntake intake_;
     CardRouter router_;
     std::function<void(const QByteArray& bytes)> hand_over_hook_;
+    std::function<void(const QString& card_uid)> stored_hook_;
     // Last, so the reading thread ends before anything it uses goes away.
     ReadingLoop reading_loop_;
 };

@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-BusyWaitLimit::BusyWaitLimit(std::recursive_mutex& store_lock,
+BusyWaitLimit::BusyWaitLimit(std::recursive_timed_mutex& store_lock,
                              const std::unique_ptr<SQLite::Database>& connection,
                              std::optional<std::chrono::milliseconds> timeout,
                              const std::chrono::milliseconds& usual)

@@ -19,7 +19,7 @@ class BusyWaitLimit {
 public:
     // Without `timeout` only the lock is taken. The connection is read under the lock; it may
     // be none (a closed store).
-    BusyWaitLimit(std::recursive_mutex& store_lock,
+    BusyWaitLimit(std::recursive_timed_mutex& store_lock,
                   const std::unique_ptr<SQLite::Database>& connection,
                   std::optional<std::chrono::milliseconds> timeout,
                   const std::chrono::milliseconds& usual);
@@ -28,7 +28,7 @@ public:
     BusyWaitLimit& operator=(const BusyWaitLimit&) = delete;
 
 private:
-    std::unique_lock<std::recursive_mutex> lock_;
+    std::unique_lock<std::recursive_timed_mutex> lock_;
     SQLite::Database* connection_;
     std::chrono::milliseconds usual_;
 };

@@ -122,7 +122,7 @@ void DatabaseManager::connect() {
         sqlite3_db_config(conn_->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     } catch (const std::exception& error) {
         conn_.reset();
-        throw DatabaseError(store_error_text(error), db_path);
+        throw DatabaseError(store_error_text(error, db_path), db_path);
     }
 }
 
@@ -243,7 +243,7 @@ QueryResult DatabaseManager::run_logged(const std::string& sql, const QueryParam
         return run(sql, params, mode);
     } catch (const std::exception& error) {
         QueryResult failed;
-        failed.error = store_error_text(error);
+        failed.error = store_error_text(error, db_path);
         Console::print(QStringLiteral("Грешка при изпълнение на заявка: %1").arg(failed.error));
         Console::print_error(QStringLiteral("  заявка: %1").arg(QString::fromStdString(sql)));
         return failed;
@@ -306,8 +306,8 @@ ReadResult<std::optional<DbRow>> DatabaseManager::lookup_row_checked(const std::
     try {
         return ReadResult<std::optional<DbRow>>::success(run(sql, params, Mode::One).row);
     } catch (const std::exception& error) {
-        Console::print(prefix + store_error_text(error));
-        return ReadResult<std::optional<DbRow>>::failure(store_error_text(error));
+        Console::print(prefix + store_error_text(error, db_path));
+        return ReadResult<std::optional<DbRow>>::failure(store_error_text(error, db_path));
     }
 }
 
@@ -318,7 +318,7 @@ WriteResult DatabaseManager::in_transaction(const std::function<void()>& step) {
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        return WriteResult::failure(store_error_text(error));
+        return WriteResult::failure(store_error_text(error, db_path));
     }
 }
 
@@ -337,7 +337,7 @@ void DatabaseManager::init_database() {
         create_tables();
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("❌ Грешка при инициализация на базата: %1")
-                           .arg(store_error_text(error)));
+                           .arg(store_error_text(error, db_path)));
         return;
     }
     if (init_default_data()) {

@@ -146,6 +146,7 @@ public:
     // Each settlement of the registered participants once, in no particular order (the
     // participants' settlement column alone, so a big field is not read whole for it).
     QStringList get_registered_settlements();
+    ReadResult<QStringList> read_registered_settlements();
     // A filter not given does not restrict; one given as 0 or "" does. Ordered by start_number
     // (none first), family, name.
     DbRows get_users_by_filters(std::optional<int> age_group = std::nullopt,
@@ -168,7 +169,9 @@ public:
     // database's error text, which the recorder shows the operator. Safe to call from the
     // reading thread. With `busy_timeout`, this write waits that long for another program's
     // lock instead of the connection's busy time-out (a retry must not keep the UI thread
-    // waiting for the store's lock).
+    // waiting for the store's lock), and as long at most for the store itself while another
+    // thread of this program uses it (a read of the window waiting out another program's lock
+    // must not stop the reading thread from reading the port); then it is refused as busy.
     WriteResult save_checkin(const QString& card_uid, std::int64_t device_id,
                              std::int64_t time_seconds, const CardInfo& card_info,
                              int route_option = 1,
@@ -338,8 +341,8 @@ public:
     // it takes the archive's name and the database file's modification time and permissions.
     // Then makes current.db when it is missing and returns the copy's full path. Every failure
     // throws DatabaseError and leaves no archive (and no current.db made): a file that is not a
-    // database, a file another program holds locked, a copy failing its check ("копието не
-    // премина проверката за цялост: {first finding}"), "няма достатъчно място на диска:
+    // database, a file another program holds locked, a database failing the copy's check ("файлът
+    // на базата данни е повреден ({first findings})"), "няма достатъчно място на диска:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
@@ -361,13 +364,15 @@ public:
     // The same counts, checked: all five, or the first failure's text (also a closed store's),
     // so the counts are never shown as missing data.
     ReadResult<DbRow> read_database_stats();
-    // Replaces the database file by a copy of `source` after checking that it is an SQLite file
+    // Replaces the database by the contents of `source` after checking that it is an SQLite file
     // that passes PRAGMA quick_check and holds the program's tables, and that it is not the
-    // database file itself. The copy goes to a temporary file first and is renamed over the
-    // database, so a failure never leaves a half-copied database; the store is connected again
-    // on every path. The failure result's text says what was wrong ("няма достатъчно място на
-    // диска: {folder}" after a failed copy when the database folder's disk has less room than
-    // the source's size).
+    // database file itself. The archive is written into the live file through SQLite's online
+    // backup on the store's connection: while another program holds the file the restore is
+    // refused with the busy reason and the file stays exactly as it was. A live file that is no
+    // database (or that the store cannot open) is replaced by a checked copy instead. Success
+    // leaves a file that passes integrity_check; the store is connected again on every path.
+    // The failure result's text says what was wrong ("няма достатъчно място на диска: {folder}"
+    // after a failed copy when the database folder's disk has less room than the source's size).
     WriteResult restore_from(const std::filesystem::path& source);
     // Where the backup and the restore read the room left on a disk (the machine's own file
     // systems unless set).
@@ -409,6 +414,11 @@ private:
     void make_current_db_link();
     // The online backup of the open database into `target` and its integrity check; throws.
     void back_up_into(const std::filesystem::path& target);
+    // The two ways of a restore: into the live database through the online backup, or, where the
+    // live file is no database, a checked copy renamed over it.
+    WriteResult write_into_database(SQLite::Database& archive, const std::filesystem::path& source);
+    WriteResult replace_database_file(SQLite::Database& archive,
+                                      const std::filesystem::path& source);
     // The exact route, else the gender's all-ages route: row (route_name, required_devices).
     std::optional<DbRow> find_route(int route_option, const QString& gender, int age_group);
     QString current_local_timestamp() const;
@@ -417,7 +427,7 @@ private:
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
     FreeSpaceReader free_space_ = system_free_space;
-    mutable std::recursive_mutex mutex_;
+    mutable std::recursive_timed_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
     std::chrono::milliseconds busy_timeout_;
     std::map<std::string, std::unique_ptr<CachedStatement>> statements_;

@@ -9,8 +9,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
-#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <fstream>
 #include <sqlite3.h>
@@ -51,6 +51,55 @@ bool has_sqlite_header(const fs::path& file) {
     in.read(bytes, sizeof bytes);
     return in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
            std::equal(std::begin(bytes), std::end(bytes), std::begin(kHeader));
+}
+
+// Copies every page of `from` into `into` in one step, so that `into` holds either its old state
+// or the whole of `from`: SQLite's result code, SQLITE_DONE when copied. The copy takes SQLite's
+// locks on both files and waits out the connections' busy time-outs as any write does.
+int copy_pages(SQLite::Database& into, SQLite::Database& from) {
+    sqlite3_backup* backup =
+        sqlite3_backup_init(into.getHandle(), "main", from.getHandle(), "main");
+    if (backup == nullptr) {
+        return sqlite3_extended_errcode(into.getHandle());
+    }
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    return step == SQLITE_DONE && finish != SQLITE_OK ? finish : step;
+}
+
+QString library_text_of(int result_code) {
+    return QString::fromUtf8(sqlite3_errstr(result_code));
+}
+
+bool is_damage(int result_code) {
+    return (result_code & 0xff) == SQLITE_NOTADB || (result_code & 0xff) == SQLITE_CORRUPT;
+}
+
+bool is_lack_of_room(int result_code) {
+    return (result_code & 0xff) == SQLITE_FULL || (result_code & 0xff) == SQLITE_IOERR;
+}
+
+// The rows of a check pragma (integrity_check or quick_check, with their limit of findings),
+// one a line: "ok" when the file is whole.
+QString check_verdict(SQLite::Database& db, const char* pragma) {
+    SQLite::Statement check(db, pragma);
+    QStringList rows;
+    try {
+        while (check.executeStep()) {
+            rows.append(QString::fromUtf8(check.getColumn(0).getText()));
+        }
+    } catch (const SQLite::Exception& error) {
+        // The check can meet damage it cannot step over: what it found so far still counts.
+        if (rows.isEmpty()) {
+            throw;
+        }
+        rows.append(error_text(error));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+QString integrity_verdict(SQLite::Database& db) {
+    return check_verdict(db, "PRAGMA integrity_check(4)");
 }
 
 // The program makes only plain tables and indexes: a program table that is a view (or a virtual
@@ -113,11 +162,9 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         // The file comes from outside; its schema must not run functions on our behalf.
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        SQLite::Statement check(db, "PRAGMA quick_check");
-        const QString verdict =
-            check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+        const QString verdict = check_verdict(db, "PRAGMA quick_check(4)");
         if (verdict != QLatin1String("ok")) {
-            return QStringLiteral("файлът е повреден: %1").arg(verdict);
+            return QStringLiteral("файлът е повреден (%1)").arg(integrity_findings(verdict));
         }
         if (auto foreign = foreign_schema_part(db)) {
             return foreign;
@@ -127,17 +174,6 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         // The chosen file is not the store: its failure keeps the library's own text.
         return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
     }
-}
-
-// A check's first row may begin with the name of the database ("*** in database main ***"): the
-// finding is the line after it.
-QString first_finding(const QString& verdict) {
-    for (const QString& line : verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("***"))) {
-            return line;
-        }
-    }
-    return verdict;
 }
 
 // The text's form and a real calendar date and time of day. No time zone takes part: a time
@@ -184,8 +220,8 @@ fs::path DatabaseManager::create_archive() {
     } catch (const std::exception& error) {
         remove_database_file(partial);
         // A full disk reads as the system's own words otherwise ("disk I/O error").
-        throw DatabaseError(
-            full_disk_text(db_path, archives_dir_, free_space_).value_or(store_error_text(error)));
+        throw DatabaseError(full_disk_text(db_path, archives_dir_, free_space_)
+                                .value_or(store_error_text(error, db_path)));
     }
     make_current_db_link();
     Console::print(QStringLiteral("✅ Архив създаден: %1").arg(path_to_qstring(archive.filename())));
@@ -197,23 +233,15 @@ void DatabaseManager::back_up_into(const fs::path& target) {
     // store's own connection, so neither another program's uncommitted pages in the file nor a
     // write of the reading thread can end up in the copy.
     SQLite::Database copy(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    {
-        SQLite::Backup backup(copy, database());
-        int step = SQLITE_OK;
-        while (step == SQLITE_OK) {
-            step = backup.executeStep();
-        }
-        if (step != SQLITE_DONE) {
-            // Busy after the connection's own wait, or locked: another program holds the file.
-            throw DatabaseError(store_error_text(step, QString::fromUtf8(sqlite3_errstr(step))));
-        }
+    const int step = copy_pages(copy, database());
+    if (step != SQLITE_DONE) {
+        // Busy after the connection's own wait, or locked: another program holds the file.
+        throw DatabaseError(store_error_text(step, library_text_of(step)));
     }
     // The pages are copied as they are: a damaged database gives a damaged copy.
-    const std::string verdict = copy.execAndGet("PRAGMA integrity_check").getString();
-    if (verdict != "ok") {
-        throw DatabaseError(
-            QStringLiteral("копието не премина проверката за цялост: %1")
-                .arg(QString::fromStdString(verdict).section(QLatin1Char('\n'), 0, 0)));
+    const QString verdict = integrity_verdict(copy);
+    if (verdict != QLatin1String("ok")) {
+        throw DatabaseError(damaged_database_text(verdict));
     }
 }
 
@@ -246,13 +274,9 @@ std::optional<DatabaseError> DatabaseManager::check_readable() {
         // Every page of every table and index is read: a damaged page deep in a table is found
         // here, not at the first classification run or as check-ins that cannot be stored.
         SQLite::Database& db = database();
-        SQLite::Statement check(db, "PRAGMA quick_check");
-        const QString verdict =
-            check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+        const QString verdict = check_verdict(db, "PRAGMA quick_check(4)");
         if (verdict != QLatin1String("ok")) {
-            problem.emplace(QStringLiteral("файлът на базата данни е повреден (%1)")
-                                .arg(first_finding(verdict)),
-                            db_path);
+            problem.emplace(damaged_database_text(verdict), db_path);
         } else {
             // A sound file may still lack a program table (one that could not be made in a
             // read-only file). Statements of their own: the store's kept ones are for its
@@ -264,7 +288,7 @@ std::optional<DatabaseError> DatabaseManager::check_readable() {
             }
         }
     } catch (const std::exception& error) {
-        problem.emplace(store_error_text(error), db_path);
+        problem.emplace(store_error_text(error, db_path), db_path);
     }
     if (problem) {
         Console::print(
@@ -286,7 +310,7 @@ std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {
             const auto row = run(sql, {}, Mode::One).row;
             stats.set(key, row ? (*row)[0] : DbValue(0));
         } catch (const std::exception& error) {
-            const QString text = store_error_text(error);
+            const QString text = store_error_text(error, db_path);
             Console::print(QStringLiteral("Грешка при получаване на статистика: %1").arg(text));
             return text;
         }
@@ -336,26 +360,96 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
     if (const auto problem = restore_source_problem(source)) {
         return WriteResult::failure(*problem);
     }
-    // The copy goes beside the database and replaces it by a rename, so the database file is
-    // either the old one or the whole new one.
+    try {
+        SQLite::Database archive(source, SQLite::OPEN_READONLY);
+        if (!conn_) {
+            try {
+                connect();
+            } catch (const DatabaseError&) {
+                // Opening takes no lock and reads no page: its failure lies in the file or its
+                // folder, never in another program's hold.
+                return replace_database_file(archive, source);
+            }
+        }
+        return write_into_database(archive, source);
+    } catch (const std::exception& failure) {
+        return WriteResult::failure(store_error_text(failure, db_path));
+    }
+}
+
+WriteResult DatabaseManager::write_into_database(SQLite::Database& archive,
+                                                 const fs::path& source) {
+    // The archive's pages go into the live file on the store's own connection, under SQLite's
+    // locks and journal: while another program holds the file (a read, a write under way, or its
+    // uncommitted changes spilled into the file with their originals in its journal) the copy is
+    // refused and the file stays as it was, and that program's commit or rollback afterwards
+    // meets the file it left. A copy that fails half-way is rolled back by SQLite.
+    const int step = copy_pages(*conn_, archive);
+    if (is_damage(step)) {
+        return replace_database_file(archive, source);
+    }
+    if (step != SQLITE_DONE) {
+        const QString reason = store_error_text(step, library_text_of(step), db_path);
+        return WriteResult::failure(
+            is_lack_of_room(step)
+                ? full_disk_text(source, db_path.parent_path(), free_space_).value_or(reason)
+                : reason);
+    }
+    // A connection of its own for the archive's schema, and the check reads what reached the
+    // file.
+    reconnect();
+    const QString verdict = integrity_verdict(database());
+    if (verdict != QLatin1String("ok")) {
+        return WriteResult::failure(damaged_database_text(verdict));
+    }
+    std::error_code ignored;
+    fs::last_write_time(db_path, fs::last_write_time(source, ignored), ignored);
+    return WriteResult::success();
+}
+
+WriteResult DatabaseManager::replace_database_file(SQLite::Database& archive,
+                                                   const fs::path& source) {
+    // The live file is no database SQLite can read, so no program can hold it: a checked copy
+    // beside it takes its place by a rename, and the file is either the old one or the whole
+    // archive.
     fs::path temporary = db_path;
     temporary += kPartialRestoreSuffix;
+    remove_database_file(temporary);
     try {
-        copy_keeping_times(source, temporary);
-        // The live file must stay writable, whatever the copy's bits were.
-        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write,
-                        fs::perm_options::add);
+        {
+            SQLite::Database copy(temporary, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            const int step = copy_pages(copy, archive);
+            if (step != SQLITE_DONE) {
+                throw DatabaseError(store_error_text(step, library_text_of(step), db_path));
+            }
+            const QString verdict = integrity_verdict(copy);
+            if (verdict != QLatin1String("ok")) {
+                throw DatabaseError(damaged_database_text(verdict));
+            }
+        }
+        fs::last_write_time(temporary, fs::last_write_time(source));
+        // The live file must stay writable, whatever the archive's bits were.
+        fs::permissions(temporary, fs::status(source).permissions() | fs::perms::owner_read |
+                                       fs::perms::owner_write);
     } catch (const std::exception& copy_error) {
-        fs::remove(temporary, error);
+        remove_database_file(temporary);
         return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(store_error_text(copy_error)));
+                                        .value_or(store_error_text(copy_error, db_path)));
     }
     close();
+    // A journal beside the unreadable file holds none of the archive's pages: played back into
+    // the new file at its first open, it would damage it.
+    std::error_code error;
+    fs::path journal = db_path;
+    journal += "-journal";
+    fs::remove(journal, error);
     WriteResult result = WriteResult::success();
     fs::rename(temporary, db_path, error);
     if (error) {
-        fs::remove(temporary, error);
-        result = WriteResult::failure(QString::fromStdString(error.message()));
+        remove_database_file(temporary);
+        result = WriteResult::failure(
+            QStringLiteral("файлът на базата данни не може да бъде заменен (%1)")
+                .arg(QString::fromStdString(error.message())));
     }
     try {
         connect();

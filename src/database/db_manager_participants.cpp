@@ -7,6 +7,8 @@
 #include "database/store_error.h"
 
 #include <SQLiteCpp/Database.h>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -96,7 +98,7 @@ WriteResult DatabaseManager::delete_user(std::int64_t user_id) {
     try {
         found = run("SELECT card_uid FROM users WHERE id = ?", {user_id}, Mode::One).row;
     } catch (const std::exception& error) {
-        throw DatabaseError(store_error_text(error));
+        throw DatabaseError(store_error_text(error, db_path));
     }
     const QString card_uid = found ? (*found)[0].to_text() : QString();
     // One transaction: a participant never stays without the check-ins that were deleted, nor
@@ -135,12 +137,20 @@ ReadResult<DbRows> DatabaseManager::read_all_users() {
 }
 
 QStringList DatabaseManager::get_registered_settlements() {
+    return read_registered_settlements().value;
+}
+
+ReadResult<QStringList> DatabaseManager::read_registered_settlements() {
     std::lock_guard lock(mutex_);
+    const ReadResult<DbRows> rows = fetch_all_checked("SELECT DISTINCT settlement FROM users");
+    if (!rows) {
+        return ReadResult<QStringList>::failure(rows.error);
+    }
     QStringList settlements;
-    for (const DbRow& row : fetch_all_logged("SELECT DISTINCT settlement FROM users")) {
+    for (const DbRow& row : rows.value) {
         settlements.append(row[0].to_text());
     }
-    return settlements;
+    return ReadResult<QStringList>::success(std::move(settlements));
 }
 
 DbRows DatabaseManager::get_users_by_filters(std::optional<int> age_group,
@@ -181,6 +191,11 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         return WriteResult::failure(card_uid.isEmpty() ? QStringLiteral("празен номер на карта")
                                                        : QStringLiteral("отрицателни секунди"));
     }
+    std::unique_lock<std::recursive_timed_mutex> turn(mutex_, std::defer_lock);
+    if (busy_timeout && !turn.try_lock_for(*busy_timeout)) {
+        return WriteResult::failure(store_error_text(
+            SQLITE_BUSY, QStringLiteral("the store is in use by another operation")));
+    }
     const BusyWaitLimit limit(mutex_, conn_, busy_timeout, busy_timeout_);
     try {
         SqlTransaction transaction(database());
@@ -188,7 +203,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error);
+        const QString text = store_error_text(error, db_path);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print_error(QStringLiteral("  карта %1, устройство %2, секунди %3")
                                  .arg(card_uid)

@@ -110,7 +110,7 @@ QString DatabaseManager::get_route_name(int route_option, const QString& gender,
         }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при получаване на име на маршрут: %1")
-                           .arg(store_error_text(error)));
+                           .arg(store_error_text(error, db_path)));
     }
     return fallback_route_name(route_option);
 }
@@ -125,7 +125,7 @@ std::pair<QString, QString> DatabaseManager::get_route_info_with_devices(int rou
         }
     } catch (const std::exception& error) {
         Console::print(QStringLiteral("Грешка при получаване на информация за маршрут: %1")
-                           .arg(store_error_text(error)));
+                           .arg(store_error_text(error, db_path)));
     }
     return {fallback_route_name(route_option), Config::FULL_COURSE};
 }

@@ -2,16 +2,33 @@
 
 #include <QString>
 #include <exception>
+#include <filesystem>
 
 namespace tarvik {
 
-// The store's text for a caught failure. The common failures of SQLite read in Bulgarian first,
-// the library's own text after it in brackets, as the operator sees them in boxes and console
-// lines: busy or locked, full, read-only or cannot be opened, damaged or not a database. Any
-// other failure keeps its own text.
+// The store's text for a caught failure. The failures the operator can meet read in Bulgarian
+// first, the library's own text after it in brackets, as the operator sees them in boxes and
+// console lines: busy or locked, a full disk, a read or write error of the disk, read-only,
+// cannot be opened, no permission, damaged or not a database. Any other failure keeps its own
+// text.
 QString store_error_text(const std::exception& error);
+
+// The same, told more exactly by a look at the database's file and folder where SQLite's code
+// alone cannot say it: a missing folder, a file in place of the folder, a folder in place of the
+// file, a read-only disk, no permission on the folder or on the file.
+QString store_error_text(const std::exception& error, const std::filesystem::path& database);
 
 // The same by SQLite's (extended) result code and the library's text.
 QString store_error_text(int result_code, const QString& library_text);
+QString store_error_text(int result_code, const QString& library_text,
+                         const std::filesystem::path& database);
+
+// A database whose integrity_check or quick_check found damage: the damaged reason with the
+// check's first findings in brackets.
+QString damaged_database_text(const QString& verdict);
+
+// The first findings of an integrity_check or quick_check verdict, joined on one line; the
+// check's heading lines ("*** in database main ***") are left out.
+QString integrity_findings(const QString& verdict);
 
 } // namespace tarvik

@@ -3,7 +3,10 @@
 #include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "database/store_error.h"
 #include "rfid/parser.h"
+
+#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -24,6 +27,19 @@ private:
     QDateTime arrival_;
 };
 
+// The operator's reason in a store's error text ("reason (library text)"): the part that stays
+// the same while the same fault goes on.
+QString reason_of(const QString& error) {
+    const qsizetype bracket = error.indexOf(QStringLiteral(" ("));
+    return bracket > 0 ? error.left(bracket) : error;
+}
+
+// A store busy with another program frees itself; every other refusal needs the operator.
+bool needs_the_operator(const QString& reason) {
+    static const QString busy = reason_of(store_error_text(SQLITE_BUSY, QStringLiteral("busy")));
+    return reason != busy;
+}
+
 bool is_checkin(const CardInfo& record) {
     return record.status == QStringLiteral("checkin_data") ||
            record.status == QStringLiteral("checkin_data_full");
@@ -34,10 +50,10 @@ bool is_checkin(const CardInfo& record) {
 CheckinRecorder::CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option,
                                  Stored stored, Log log, const Clock& clock,
                                  std::optional<PendingCheckins> pending_file,
-                                 WaitingChanged waiting_changed)
+                                 WaitingChanged waiting_changed, Alert alert)
     : db_(db), route_option_(route_option), stored_(std::move(stored)), log_(std::move(log)),
       clock_(clock), pending_file_(std::move(pending_file)),
-      waiting_changed_(std::move(waiting_changed)) {}
+      waiting_changed_(std::move(waiting_changed)), alert_(std::move(alert)) {}
 
 std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::int64_t device_id,
                                                   std::int64_t time_seconds,
@@ -50,11 +66,16 @@ std::optional<bool> CheckinRecorder::save_checkin(const QString& card_uid, std::
     record.device_id = device_id;
     record.time_seconds = time_seconds;
     const QDateTime arrival = clock_.now();
+    replay_if_due();
     {
         std::lock_guard lock(mutex_);
         // Once anything waits, a new check-in goes behind it: the store gets them in order.
-        if (queue_.empty() && write(record, Attempt::first)) {
+        if (queue_.empty() && write(record)) {
             return true;
+        }
+        if (queue_.empty()) {
+            // A pass left over from an earlier wait would keep the port unread once more.
+            budget_ran_out_ = false;
         }
         enqueue(record, arrival);
     }
@@ -66,28 +87,45 @@ void CheckinRecorder::record(const CardInfo& record) {
     save_checkin(record.card_id, record.device_id, record.time_seconds, record);
 }
 
-bool CheckinRecorder::write(const CardInfo& record, Attempt attempt) {
-    const bool first = attempt == Attempt::first;
+bool CheckinRecorder::write(const CardInfo& record) {
     const WriteResult written =
         db_.save_checkin(record.card_id, record.device_id, record.time_seconds, record,
-                         route_option_, first ? std::nullopt : std::optional(kRetryBusyTimeout));
+                         route_option_, kRetryBusyTimeout);
     last_attempt_ = clock_.monotonic();
     if (!written) {
         ++refusals_;
-        // On a full or read-only disk every check-in fails: the operator must see that they
-        // are not being recorded, not only the console.
-        if (first) {
-            log(QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
-                    .arg(record.card_id)
-                    .arg(record.device_id)
-                    .arg(written.error));
-        }
+        refused(record, written.error);
         return false;
     }
     if (stored_) {
         stored_(record.card_id, record);
     }
     return true;
+}
+
+void CheckinRecorder::refused(const CardInfo& record, const QString& error) {
+    const QString reason = reason_of(error);
+    {
+        std::lock_guard lock(reason_mutex_);
+        if (reason == wait_reason_) {
+            return;
+        }
+        wait_reason_ = reason;
+    }
+    // On a full or read-only disk every check-in fails: the operator must see that they are not
+    // being recorded, not only the console; once a reason, not at every retry.
+    log(QStringLiteral("❌ Грешка при запис на чекване (карта %1, устройство %2): %3")
+            .arg(record.card_id)
+            .arg(record.device_id)
+            .arg(error));
+    if (alert_ && needs_the_operator(reason)) {
+        alert_(error);
+    }
+}
+
+void CheckinRecorder::nothing_waits() {
+    std::lock_guard lock(reason_mutex_);
+    wait_reason_.clear();
 }
 
 void CheckinRecorder::enqueue(const CardInfo& record, const QDateTime& arrival) {
@@ -111,7 +149,7 @@ void CheckinRecorder::enqueue(const CardInfo& record, const QDateTime& arrival) 
 }
 
 void CheckinRecorder::rewrite_file() {
-    if (!pending_file_) {
+    if (!pending_file_ || keep_file_as_is_) {
         return;
     }
     PendingCheckins::Entries entries;
@@ -137,6 +175,7 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
     std::lock_guard pass(retry_mutex_);
     const Clock::Monotonic started = clock_.monotonic();
     budget_ran_out_ = false;
+    pass_asked_ = false;
     int stored = 0;
     while (true) {
         if (budget && clock_.monotonic() - started >= *budget) {
@@ -152,10 +191,12 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
             head = queue_.front();
         }
         // Without the queue's lock: a check-in arriving meanwhile queues behind the head.
-        if (!write(head->record, Attempt::retry)) {
+        if (!write(head->record)) {
             break;
         }
         ++stored;
+        ++stored_unsaid_;
+        const bool rewrite_now = ++stored_since_rewrite_ % kRewriteEvery == 0;
         {
             std::lock_guard lock(mutex_);
             if (!queue_.front().in_file) {
@@ -163,94 +204,138 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
             }
             queue_.pop_front();
             waiting_count_ = static_cast<int>(queue_.size());
-            if (stored % kRewriteEvery == 0) {
+            if (rewrite_now) {
                 rewrite_file();
+                stored_since_rewrite_ = 0;
             }
         }
-        if (stored % kRewriteEvery == 0) {
+        if (rewrite_now) {
             counts_changed();
         }
     }
     int remaining = 0;
+    // A pass that ran out of its budget is followed by the next at once: the file and the log
+    // are brought up to date when the run of passes ends (the file also every kRewriteEvery).
+    const bool run_goes_on = budget_ran_out_.load();
     {
         std::lock_guard lock(mutex_);
-        if (stored > 0 || !file_whole_) {
-            rewrite_file();
-        }
         remaining = static_cast<int>(queue_.size());
+        if (!file_whole_ || (stored_since_rewrite_ > 0 && (!run_goes_on || remaining == 0))) {
+            rewrite_file();
+            stored_since_rewrite_ = 0;
+        }
+    }
+    if (remaining == 0) {
+        nothing_waits();
     }
     if (stored > 0) {
-        log(remaining > 0
-                ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
-                                 "остават: %2")
-                      .arg(stored)
-                      .arg(remaining)
-                : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored));
         counts_changed();
+    }
+    if (stored_unsaid_ > 0 && (!run_goes_on || remaining == 0)) {
+        log(remaining > 0 ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
+                                           "остават: %2")
+                                .arg(stored_unsaid_)
+                                .arg(remaining)
+                          : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1")
+                                .arg(stored_unsaid_));
+        stored_unsaid_ = 0;
     }
     return stored;
 }
 
 void CheckinRecorder::retry_if_due() {
-    if (waiting_count_ > 0 &&
-        (budget_ran_out_ || clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
+    replay_if_due();
+    if (waiting_count_ > 0 && (budget_ran_out_ || pass_asked_ ||
+                               clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
         retry(kRoundBudget);
     }
+    pass_asked_ = false;
 }
 
 int CheckinRecorder::replay_pending_file() {
-    if (!pending_file_) {
+    replay_due_ = pending_file_.has_value();
+    return replay_if_due();
+}
+
+int CheckinRecorder::replay_if_due() {
+    if (!replay_due_) {
         return 0;
     }
-    const PendingCheckins::ReadResult read = pending_file_->read();
-    const QString file_name = path_to_qstring(pending_file_->path());
-    if (read.error) {
-        log(QStringLiteral("❌ Файлът с чакащи чеквания %1 не може да бъде прочетен: %2")
-                .arg(file_name, *read.error));
-        return 0;
-    }
-    int skipped = read.skipped;
     int taken = 0;
     {
+        // Under the queue's lock: a check-in recorded meanwhile waits for it, then goes behind.
         std::lock_guard lock(mutex_);
-        auto at = queue_.begin();
-        for (const PendingCheckins::Entry& entry : read.entries) {
-            const std::optional<CardInfo> record =
-                RFIDParser::parse_data(entry.line, false, ArrivalClock(entry.arrival));
-            if (!record || !is_checkin(*record) || record->card_id.isEmpty() ||
-                record->time_seconds < 0) {
-                ++skipped;
-                continue;
-            }
-            at = std::next(queue_.insert(at, Waiting{*record, entry.arrival, true}));
-            ++taken;
+        if (!replay_due_) {
+            return 0;
         }
-        waiting_count_ = static_cast<int>(queue_.size());
-        if (skipped > 0) {
-            // The file is cleaned of what it cannot give at the next rewrite.
-            file_whole_ = false;
-            if (queue_.empty()) {
-                rewrite_file();
-            }
-        }
-    }
-    if (skipped > 0) {
-        const QString text = QStringLiteral(
-            "⚠️ Пропуснати повредени редове във файла с "
-            "чакащи "
-            "чеквания: %1");
-        log(text.arg(skipped));
+        replay_due_ = false;
+        taken = take_pending_file();
     }
     if (taken == 0) {
         return 0;
     }
     const QString found = QStringLiteral("📂 Чакащи чеквания от предишното стартиране: %1 (%2)")
                               .arg(taken)
-                              .arg(file_name);
+                              .arg(path_to_qstring(pending_file_->path()));
     Console::print(found);
     log(found);
     counts_changed();
-    return retry();
+    return taken;
+}
+
+int CheckinRecorder::take_pending_file() {
+    const PendingCheckins::ReadResult read = pending_file_->read();
+    if (read.error) {
+        log(QStringLiteral("❌ Файлът с чакащи чеквания %1 не може да бъде прочетен: %2")
+                .arg(path_to_qstring(pending_file_->path()), *read.error));
+        // Never rewritten this run: what it holds is read again at the next start.
+        keep_file_as_is_ = true;
+        return 0;
+    }
+    QList<QByteArray> damaged = read.damaged;
+    std::deque<Waiting> replayed;
+    for (const PendingCheckins::Entry& entry : read.entries) {
+        const std::optional<CardInfo> record =
+            RFIDParser::parse_data(entry.line, false, ArrivalClock(entry.arrival));
+        if (!record || !is_checkin(*record) || record->card_id.isEmpty() ||
+            record->time_seconds < 0) {
+            damaged.append(entry.line.toUtf8());
+            continue;
+        }
+        replayed.push_back(Waiting{*record, entry.arrival, true});
+    }
+    queue_.insert(queue_.begin(), replayed.begin(), replayed.end());
+    waiting_count_ = static_cast<int>(queue_.size());
+    if (!damaged.isEmpty() && set_aside(damaged)) {
+        // Kept elsewhere now: the file is made to hold the check-ins alone.
+        rewrite_file();
+    }
+    return static_cast<int>(replayed.size());
+}
+
+bool CheckinRecorder::set_aside(const QList<QByteArray>& damaged) {
+    const QString aside = path_to_qstring(pending_file_->damaged_path());
+    if (const std::optional<QString> error = pending_file_->set_aside(damaged)) {
+        // The damaged lines stay where they are: no rewrite of the file may drop them.
+        keep_file_as_is_ = true;
+        const QString text =
+            QStringLiteral("❌ Повредените редове (%1) на файла с чакащи чеквания %2 не могат да "
+                           "бъдат запазени във файла %3: %4. Файлът остава непроменен.")
+                .arg(damaged.size())
+                .arg(path_to_qstring(pending_file_->path()), aside, *error);
+        Console::print(text);
+        log(text);
+        return false;
+    }
+    const QString text =
+        QStringLiteral("⚠️ %1")
+            .arg(QStringLiteral("Повредени редове (%1) във файла с чакащи чеквания са запазени във "
+                                "файла %2")
+                     .arg(damaged.size())
+                     .arg(aside));
+    Console::print(text);
+    log(text);
+    return true;
 }
 
 void CheckinRecorder::counts_changed() {

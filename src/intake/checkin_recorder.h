@@ -21,13 +21,15 @@ class DatabaseManager;
 // The check-in recorder: a check-in read from a card goes to the store's check-in rule under the
 // route option in force. A check-in the store refuses (busy, locked, full, read-only) is kept in
 // arrival order and appended to the pending file at once; once anything waits, every new
-// check-in queues behind it. retry() writes from the head and stops at the first refusal, each
-// attempt waiting for another program's lock kRetryBusyTimeout at most. Each stored check-in is
-// taken out of the pending file.
+// check-in queues behind it. retry() writes from the head and stops at the first refusal. Every
+// attempt, the first included, waits for another program's lock kRetryBusyTimeout at most, so
+// the reading thread reads the port again soon whatever the store does. Each stored check-in is
+// taken out of the pending file; a check-in counts as kept in the file only once the disk holds
+// it. A refusal is said in the log when its reason differs from the one check-ins wait for.
 //
 // Threads: record() runs on whichever thread handled the line; the retries run on the reading
-// thread (and once at start). The callbacks run on the thread that made the change, so they
-// must be safe from any thread.
+// thread. The callbacks run on the thread that made the change, so they must be safe from any
+// thread.
 class CheckinRecorder {
 public:
     // The store committed the check-in (the card's sync-cache entry is stale now).
@@ -37,12 +39,15 @@ public:
     using Log = std::function<void(const QString& message)>;
     // How many check-ins wait has changed.
     using WaitingChanged = std::function<void()>;
+    // Check-ins started waiting for a reason the operator must act on (a full disk, a read-only
+    // folder, a damaged database file; never a store busy with another program): its text.
+    using Alert = std::function<void(const QString& reason)>;
 
     // Without a pending file, refused check-ins wait in memory only.
     CheckinRecorder(DatabaseManager& db, const std::atomic<int>& route_option, Stored stored,
                     Log log, const Clock& clock = system_clock(),
                     std::optional<PendingCheckins> pending_file = std::nullopt,
-                    WaitingChanged waiting_changed = {});
+                    WaitingChanged waiting_changed = {}, Alert alert = {});
 
     // Nothing when the guard refuses (empty UID, negative seconds); true when the store
     // committed it; false when it waits (refused now, or queued behind others that wait).
@@ -55,11 +60,16 @@ public:
     // passed (the next due check goes on at once); how many it stored.
     int retry(std::optional<std::chrono::milliseconds> budget = std::nullopt);
     // A pass of kRoundBudget when something waits and the last attempt is kRetryInterval old or
-    // more, or the last pass ran out of its budget.
+    // more, the last pass ran out of its budget, or a pass was asked for.
     void retry_if_due();
-    // Takes the pending file left by an earlier run into the queue (ahead of anything new) and
-    // writes it; how many of its check-ins the store took.
+    // The next retry_if_due() makes a pass at once (new lines came while the store may be free).
+    void ask_for_pass() { pass_asked_ = true; }
+    // Takes the pending file left by an earlier run into the queue, ahead of anything new, and
+    // sets its damaged lines aside; the passes write them. How many check-ins it took.
     int replay_pending_file();
+    // The same, done by the first check-in recorded or the first retry_if_due(), whichever
+    // comes first: the start does not wait for a long file to be read.
+    void replay_pending_file_first() { replay_due_ = pending_file_.has_value(); }
 
     // Check-ins waiting for the store; safe from any thread, never waits.
     int waiting() const { return waiting_count_; }
@@ -70,12 +80,14 @@ public:
     const std::optional<PendingCheckins>& pending_file() const { return pending_file_; }
 
     static constexpr std::chrono::seconds kRetryInterval{2};
-    // How long a retry waits for another program's lock: the UI thread, which may be waiting for
-    // the store's lock meanwhile, must answer within one busy time-out of the store.
+    // How long an attempt waits for another program's lock: the reading thread must read the
+    // port again soon, and the UI thread, which may be waiting for the store's lock meanwhile,
+    // must answer within one busy time-out of the store.
     static constexpr std::chrono::milliseconds kRetryBusyTimeout{100};
-    // How long one pass of the reading thread may write waiting check-ins before it reads the
-    // port again: the reader's own buffer must not overflow while a long hold is written away.
-    static constexpr std::chrono::milliseconds kRoundBudget{250};
+    // How long one pass of the reading thread may go on starting attempts before it reads the
+    // port again: with the last attempt's wait the port is read within 300 ms, so the reader's
+    // own buffer cannot overflow while a long hold is written away.
+    static constexpr std::chrono::milliseconds kRoundBudget{150};
 
 private:
     struct Waiting {
@@ -84,10 +96,19 @@ private:
         bool in_file = false;
     };
 
-    // One attempt of the store's rule; a first attempt logs its refusal and waits the store's
-    // busy time-out, a retry neither.
-    enum class Attempt { first, retry };
-    bool write(const CardInfo& record, Attempt attempt);
+    // One attempt of the store's rule.
+    bool write(const CardInfo& record);
+    // Says a refusal when its reason differs from the one check-ins wait for already.
+    void refused(const CardInfo& record, const QString& error);
+    // The next refusal is said again, whatever its reason.
+    void nothing_waits();
+    // Replays the pending file when that is still due; how many check-ins it took.
+    int replay_if_due();
+    // Under mutex_: reads the pending file into the head of the queue.
+    int take_pending_file();
+    // Under mutex_: appends damaged lines of the pending file to its damaged-lines file; false
+    // (said, and the file is never rewritten this run) when that cannot be done.
+    bool set_aside(const QList<QByteArray>& damaged);
     // Under mutex_: queues the check-in and keeps it in the pending file.
     void enqueue(const CardInfo& record, const QDateTime& arrival);
     // Under mutex_: the file made to hold exactly the queue.
@@ -102,19 +123,30 @@ private:
     const Clock& clock_;
     std::optional<PendingCheckins> pending_file_;
     WaitingChanged waiting_changed_;
+    Alert alert_;
 
     // Guards the queue and the file; held for a direct attempt, never for a retry's.
     std::mutex mutex_;
     // One retry pass at a time; only its holder takes the head out.
     std::mutex retry_mutex_;
     std::deque<Waiting> queue_;
+    // Under retry_mutex_: stored since the file was last rewritten, and since the log said so.
+    int stored_since_rewrite_ = 0;
+    int stored_unsaid_ = 0;
     // False after an append failed: the file is behind the queue until it is rewritten.
     bool file_whole_ = true;
+    // True when damaged lines of the file could not be kept elsewhere.
+    bool keep_file_as_is_ = false;
     std::atomic<int> waiting_count_{0};
     std::atomic<int> outside_file_count_{0};
     std::atomic<int> refusals_{0};
     std::atomic<Clock::Monotonic> last_attempt_{};
     std::atomic<bool> budget_ran_out_{false};
+    std::atomic<bool> pass_asked_{false};
+    std::atomic<bool> replay_due_{false};
+    // The reason check-ins wait for, as last said; empty while nothing waits.
+    std::mutex reason_mutex_;
+    QString wait_reason_;
 };
 
 } // namespace tarvik

@@ -1,31 +1,17 @@
 #include "intake/pending_checkins.h"
 
+#include "base/file_error.h"
 #include "config.h"
+#include "utils/whole_file_writer.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace tarvik {
 
 namespace {
-
-// A power cut must not take what the program already counts as kept on disk.
-bool sync_to_disk(QFile& file) {
-#ifdef _WIN32
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
 
 QByteArray checksum_of(const QByteArray& body) {
     return QByteArray::number(qChecksum(body), 16).rightJustified(4, '0');
@@ -58,24 +44,48 @@ std::optional<PendingCheckins::Entry> decoded(const QByteArray& line) {
 
 } // namespace
 
-PendingCheckins::PendingCheckins(std::filesystem::path path) : path_(std::move(path)) {}
+PendingCheckins::PendingCheckins(std::filesystem::path path, SyncToDisk sync)
+    : path_(std::move(path)), sync_(std::move(sync)) {
+    if (!sync_) {
+        sync_ = &WholeFileWriter::sync_to_disk;
+    }
+}
 
 std::filesystem::path PendingCheckins::in_folder(const std::filesystem::path& data_dir) {
     return data_dir / "pending_checkins.txt";
 }
 
+std::filesystem::path PendingCheckins::damaged_path() const {
+    return path_.parent_path() / "pending_checkins.damaged.txt";
+}
+
 std::optional<QString> PendingCheckins::append(const Entry& entry) const {
-    QFile file(path_to_qstring(path_));
+    return append_bytes(path_, encoded(entry));
+}
+
+std::optional<QString> PendingCheckins::set_aside(const QList<QByteArray>& damaged) const {
+    QByteArray bytes;
+    for (const QByteArray& line : damaged) {
+        bytes += line + '\n';
+    }
+    return append_bytes(damaged_path(), bytes);
+}
+
+std::optional<QString> PendingCheckins::append_bytes(const std::filesystem::path& path,
+                                                     const QByteArray& bytes) const {
+    QFile file(path_to_qstring(path));
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        return file.errorString();
+        return file_error_text(errno, file.errorString());
     }
-    const QByteArray text = encoded(entry);
-    if (file.write(text) != text.size()) {
-        return file.errorString();
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        return file_error_text(errno, file.errorString());
     }
-    if (!sync_to_disk(file)) {
-        return QStringLiteral("записът на диска не завърши (%1)")
-            .arg(QString::fromStdString(std::generic_category().message(errno)));
+    errno = 0;
+    if (!sync_(file)) {
+        const int error_number = errno;
+        return file_error_text(error_number, {});
     }
     return std::nullopt;
 }
@@ -85,21 +95,15 @@ std::optional<QString> PendingCheckins::replace(const Entries& entries) const {
         std::error_code error;
         std::filesystem::remove(path_, error);
         if (error) {
-            return QString::fromStdString(error.message());
+            return file_error_text(error.value(), QString::fromStdString(error.message()));
         }
         return std::nullopt;
     }
-    QSaveFile file(path_to_qstring(path_));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
+    QByteArray bytes;
     for (const Entry& entry : entries) {
-        file.write(encoded(entry));
+        bytes += encoded(entry);
     }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return std::nullopt;
+    return WholeFileWriter::write(path_, bytes);
 }
 
 PendingCheckins::ReadResult PendingCheckins::read() const {
@@ -108,23 +112,27 @@ PendingCheckins::ReadResult PendingCheckins::read() const {
     if (!file.exists()) {
         return result;
     }
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+        result.error = file_error_text(errno, file.errorString());
         return result;
     }
     const QByteArray content = file.readAll();
     QList<QByteArray> lines = content.split('\n');
     // What follows the last line feed is a line whose append never finished.
-    if (!lines.constLast().isEmpty()) {
-        ++result.skipped;
-    }
-    lines.removeLast();
+    const QByteArray unfinished = lines.takeLast();
     for (const QByteArray& line : lines) {
+        if (line.isEmpty()) {
+            continue;
+        }
         if (std::optional<Entry> entry = decoded(line)) {
             result.entries.push_back(std::move(*entry));
         } else {
-            ++result.skipped;
+            result.damaged.append(line);
         }
+    }
+    if (!unfinished.isEmpty()) {
+        result.damaged.append(unfinished);
     }
     return result;
 }

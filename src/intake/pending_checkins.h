@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
+
+class QFileDevice;
 
 namespace tarvik {
 
 // The file in data/ that keeps the check-ins the store refused, so a crash or a close loses none
 // of them: one line per check-in, "{arrival, ISO 8601 UTC}\t{reader line}\t{checksum}". A line
-// is appended whole with one write; a line cut short by a crash (no line feed, or a checksum that
-// does not match) is skipped when the file is read, never fatal. Replacing the whole file goes
-// through a temporary file and a rename, so the old or the new content survives, never a mix.
+// is appended whole with one write and synced to the disk before it counts as kept; a line cut
+// short by a crash (no line feed, or a checksum that does not match) is handed back as damaged
+// when the file is read, never fatal, and set aside in a file of its own. Replacing the whole
+// file goes through the whole-file writer, so the old or the new content survives, never a mix.
 class PendingCheckins {
 public:
     struct Entry {
@@ -24,27 +30,39 @@ public:
 
     struct ReadResult {
         Entries entries;
-        // Lines that were cut short or damaged, skipped.
-        int skipped = 0;
+        // Lines that were cut short or damaged, as they stand in the file.
+        QList<QByteArray> damaged;
         // Set when the file exists but cannot be read.
         std::optional<QString> error;
     };
 
-    explicit PendingCheckins(std::filesystem::path path);
+    // Puts an appended line on the disk; false (errno set) when the system refuses.
+    using SyncToDisk = std::function<bool(QFileDevice& file)>;
+
+    // `sync` replaces the system's sync (tests observe it).
+    explicit PendingCheckins(std::filesystem::path path, SyncToDisk sync = {});
     // The file of a data folder.
     static std::filesystem::path in_folder(const std::filesystem::path& data_dir);
 
     const std::filesystem::path& path() const { return path_; }
+    // Where damaged lines are set aside: pending_checkins.damaged.txt beside the file.
+    std::filesystem::path damaged_path() const;
 
-    // Appends one entry; the error text when it could not be written whole.
+    // Appends one entry and syncs it; the reason when it is not on the disk whole.
     std::optional<QString> append(const Entry& entry) const;
     // Makes the file hold exactly these entries; with none, removes it.
     std::optional<QString> replace(const Entries& entries) const;
     // Every whole entry in the file, in order; nothing when there is no file.
     ReadResult read() const;
+    // Appends damaged lines to the damaged-lines file (never emptied by the program).
+    std::optional<QString> set_aside(const QList<QByteArray>& damaged) const;
 
 private:
+    std::optional<QString> append_bytes(const std::filesystem::path& path,
+                                        const QByteArray& bytes) const;
+
     std::filesystem::path path_;
+    SyncToDisk sync_;
 };
 
 } // namespace tarvik

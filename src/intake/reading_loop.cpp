@@ -43,6 +43,9 @@ void ReadingLoop::stop() {
 }
 
 void ReadingLoop::pause(std::stop_token& stop, milliseconds duration) {
+    if (duration <= milliseconds::zero()) {
+        return;
+    }
     std::unique_lock guard(pause_mutex_);
     pause_wake_.wait_for(guard, stop, duration, [] { return false; });
 }
@@ -50,9 +53,16 @@ void ReadingLoop::pause(std::stop_token& stop, milliseconds duration) {
 void ReadingLoop::run(std::stop_token stop) {
     while (!stop.stop_requested() && enabled_) {
         try {
-            round(stop);
+            const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+            const bool read = round(stop);
             if (after_round_) {
                 after_round_();
+            }
+            // The time the round took counts against the pause: a long pass of writes is
+            // followed by a read at once, and the port is read as often as the passes allow.
+            if (read) {
+                pause(stop, kReadingPause - std::chrono::duration_cast<milliseconds>(
+                                                std::chrono::steady_clock::now() - began));
             }
         } catch (const std::exception& error) {
             if (failed_) {
@@ -63,13 +73,13 @@ void ReadingLoop::run(std::stop_token stop) {
     }
 }
 
-void ReadingLoop::round(std::stop_token& stop) {
+bool ReadingLoop::round(std::stop_token& stop) {
     // A reader lost while connected is opened again as soon as it is back; the operator's
     // disconnect or connect ends the wait (the reader forgets the loss).
     if (reader_.reopen_pending()) {
         if (!reader_.reopen_lost_port()) {
             pause(stop, kReadingErrorPause);
-            return;
+            return false;
         }
         if (connection_changed_) {
             connection_changed_();
@@ -81,12 +91,12 @@ void ReadingLoop::round(std::stop_token& stop) {
             connection_changed_();
         }
         pause(stop, kReadingErrorPause);
-        return;
+        return false;
     }
     if (!read.bytes.isEmpty()) {
         bytes_(read.bytes, read.segment);
     }
-    pause(stop, kReadingPause);
+    return true;
 }
 
 } // namespace tarvik

@@ -17,7 +17,8 @@ namespace tarvik {
 
 class RFIDReader;
 
-// The background reading thread: every 0.1 s it takes what the reader has waiting and hands the
+// The background reading thread: every 0.1 s (or as soon as a longer round allows) it takes what
+// the reader has waiting and hands the
 // bytes on with the segment of the reader's stream they belong to. A reader lost while connected is
 // opened again once a second as soon as it is back (the reader itself logs the loss and the
 // return); each change of the connection is told, so the labels follow the real state.
@@ -52,7 +53,8 @@ public:
 
 private:
     void run(std::stop_token stop);
-    void round(std::stop_token& stop);
+    // False when the round paused already (a lost reader).
+    bool round(std::stop_token& stop);
     void pause(std::stop_token& stop, std::chrono::milliseconds duration);
 
     RFIDReader& reader_;

@@ -4,7 +4,9 @@
 //
 //   app_pending_kill_child <base folder> <port> <report file>
 //
-// "READY" is written to the report file once the reader is connected.
+// "READY" is written to the report file once the reader is connected, then "COUNTS {waiting}
+// {outside the file}" at every change of the counts. When a file "close" appears in the base
+// folder the window is closed, the question answered "Да", and "ASKED {its text}" written.
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -17,7 +19,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <chrono>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     if (!tarvik::test::start_child(argc, argv)) {
@@ -44,5 +48,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     report.write("READY\n");
+    QByteArray counts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QByteArray now = QByteArray("COUNTS ") +
+                               QByteArray::number(program.waiting_checkins()) + ' ' +
+                               QByteArray::number(program.waiting_checkins_outside_file()) + '\n';
+        if (now != counts) {
+            counts = now;
+            report.write(now);
+        }
+        if (std::filesystem::exists(config.BASE_DIR / "close")) {
+            watch.stop();
+            prompts.answer(true);
+            window.close();
+            for (const auto& call : prompts.calls()) {
+                if (call.kind == tarvik::test::ScriptedPrompts::Kind::YesNo) {
+                    report.write("ASKED " + call.text.toUtf8() + '\n');
+                }
+            }
+        }
+    });
+    watch.start(20);
     return QApplication::exec();
 }

@@ -27,9 +27,8 @@ std::string bytes_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every row of the program's tables, as text: two files hold the same data when these match.
-std::string rows_of(const fs::path& file) {
-    SQLite::Database db(file, SQLite::OPEN_READONLY);
+// Every row of the program's tables, as text: two databases hold the same data when these match.
+std::string rows_of(SQLite::Database& db) {
     std::string rows;
     for (const TableSchema& table : DbSchema::tables()) {
         SQLite::Statement select(db, "SELECT * FROM " + table.name.toStdString() + " ORDER BY id");
@@ -42,6 +41,11 @@ std::string rows_of(const fs::path& file) {
         }
     }
     return rows;
+}
+
+std::string rows_of(const fs::path& file) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    return rows_of(db);
 }
 
 std::string integrity_of(const fs::path& file) {
@@ -237,7 +241,7 @@ TEST_F(ArchiveTest, ADatabaseThatDoesNotReadWholeIsNotBackedUp) {
          [&] {
              fs::copy_file(damaged, config.DATABASE_PATH, fs::copy_options::overwrite_existing);
          },
-         QStringLiteral("копието не премина проверката за цялост: ")},
+         QStringLiteral("файлът на базата данни е повреден (")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,9 +254,24 @@ TEST_F(ArchiveTest, ADatabaseThatDoesNotReadWholeIsNotBackedUp) {
             ADD_FAILURE() << "backed up";
         } catch (const DatabaseError& refused) {
             EXPECT_TRUE(refused.text().contains(c.error)) << refused.text().toStdString();
+            // The check's heading says nothing of the damage.
+            EXPECT_FALSE(refused.text().contains("***")) << refused.text().toStdString();
         }
         expect_no_archive();
     }
+}
+
+// A backup killed within the same second left its partial file under the name the next one uses.
+TEST_F(ArchiveTest, APartialFileLeftByAKilledBackupOfTheSameSecondDoesNotSpoilTheNext) {
+    ASSERT_TRUE(db->add_user(User("AA", "Иван")).ok);
+    fs::path partial = expected_archive();
+    partial += ".part";
+    test::write_random_bytes(partial);
+    const fs::path archive = db->create_archive();
+    EXPECT_EQ(archive, expected_archive());
+    EXPECT_EQ(integrity_of(archive), "ok");
+    EXPECT_TRUE(rows_of(archive) == rows_of(config.DATABASE_PATH));
+    EXPECT_EQ(folder_contents(config.ARCHIVES_DIR).size(), 1u);
 }
 
 TEST_F(ArchiveTest, ADanglingCurrentDbLinkIsLeftAlone) {
@@ -297,8 +316,106 @@ TEST_F(RestoreTest, AnArchiveReplacesTheDataAndTheStoreGoesOn) {
     EXPECT_FALSE(db->get_user_by_card("NEW").has_value());
     EXPECT_TRUE((fs::status(config.DATABASE_PATH).permissions() & fs::perms::owner_write) !=
                 fs::perms::none);
+    EXPECT_EQ(integrity_of(config.DATABASE_PATH), "ok");
+    EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
     EXPECT_TRUE(db->save_checkin("OLD", 1, 10, CardInfo{}));
     EXPECT_FALSE(fs::exists(config.DATABASE_PATH.string() + ".restore"));
+}
+
+// Another program on the live file, as a database browser or an sqlite3 shell leaves it. Its
+// changes are its own to commit or roll back: a restore meanwhile would have them played into
+// the archive's pages.
+TEST_F(RestoreTest, WhileAnotherProgramHoldsTheFileTheRestoreIsRefusedAndTheFileStaysWhole) {
+    exec_directly("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                  "INSERT INTO users (card_uid, name) "
+                  "SELECT printf('C%04d', i), printf('Участник номер %d', i) FROM n");
+    const fs::path archive = archive_with_one_participant();
+    const fs::path journal = config.DATABASE_PATH.string() + "-journal";
+    const struct {
+        const char* name;
+        std::vector<std::string> statements;
+        // Its pages in the file, their originals in its journal.
+        bool spills;
+        const char* end;
+    } holds[] = {
+        {"a large uncommitted change",
+         {"PRAGMA cache_size = 2", "BEGIN",
+          "UPDATE users SET name = 'uncommitted ' || name, family = name"},
+         true,
+         "ROLLBACK"},
+        {"a small uncommitted change",
+         {"BEGIN", "UPDATE users SET name = 'Другиго' WHERE card_uid = 'NEW'"},
+         false,
+         "COMMIT"},
+        {"a read transaction", {"BEGIN", "SELECT COUNT(*) FROM users"}, false, "COMMIT"},
+    };
+    // A refusal need not wait the whole busy time-out here.
+    db->set_busy_timeout(std::chrono::milliseconds(100));
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(hold.name);
+        const std::string committed_rows = rows_of(config.DATABASE_PATH);
+        const std::string committed_bytes = bytes_of(config.DATABASE_PATH);
+        auto other = fresh_connection();
+        for (const std::string& statement : hold.statements) {
+            other->exec(statement);
+        }
+        const std::string held_rows = rows_of(*other);
+        const std::string held_bytes = bytes_of(config.DATABASE_PATH);
+        const std::string held_journal = bytes_of(journal);
+        if (hold.spills) {
+            ASSERT_NE(held_bytes, committed_bytes);
+        }
+
+        const WriteResult result = db->restore_from(archive);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "базата данни е заета от друга програма (database is locked)");
+        EXPECT_TRUE(bytes_of(config.DATABASE_PATH) == held_bytes);
+        EXPECT_TRUE(bytes_of(journal) == held_journal);
+
+        other->exec(hold.end);
+        other.reset();
+        EXPECT_EQ(integrity_of(config.DATABASE_PATH), "ok");
+        EXPECT_TRUE(rows_of(config.DATABASE_PATH) ==
+                    (std::string(hold.end) == "COMMIT" ? held_rows : committed_rows));
+        EXPECT_TRUE(db->is_connected());
+    }
+    // Nobody holds it now.
+    const WriteResult restored = db->restore_from(archive);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
+}
+
+// The remedy for a database found damaged or unreadable: the restore reaches it too.
+TEST_F(RestoreTest, ALiveFileThatDoesNotReadIsRestoredToo) {
+    const fs::path archive = archive_with_one_participant();
+    const fs::path damaged = copy_with_a_damaged_users_page(config.DATABASE_PATH, base / "d.db");
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a damaged page",
+         [&] {
+             db->close();
+             fs::copy_file(damaged, config.DATABASE_PATH, fs::copy_options::overwrite_existing);
+             db->connect();
+         }},
+        {"random bytes", [&] { test::replace_the_store_by_random_bytes(*db); }},
+        {"random bytes and the store not connected",
+         [&] {
+             db->close();
+             test::write_random_bytes(config.DATABASE_PATH);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        const WriteResult result = db->restore_from(archive);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(integrity_of(config.DATABASE_PATH), "ok");
+        EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
+        EXPECT_TRUE(db->save_checkin("OLD", 1, 10, CardInfo{}));
+        EXPECT_FALSE(fs::exists(config.DATABASE_PATH.string() + ".restore"));
+    }
 }
 
 TEST_F(RestoreTest, TheDatabaseItselfIsRefusedAlsoThroughCurrentDb) {
@@ -360,7 +477,7 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         {text, "файлът не е база данни на SQLite"},
         {foreign, "във файла липсва таблицата users"},
         {broken, "файл"},
-        {damaged_page, "файлът е повреден: "},
+        {damaged_page, "файлът е повреден ("},
         {lacking, "в таблицата users липсва колоната family"},
         {users_view, "users във файла не е таблица"},
         {wiping_trigger, "файлът съдържа тригер wipe"},

@@ -4,7 +4,9 @@
 #include "base/console.h"
 #include "config.h"
 #include "database/db_manager.h"
+#include "database/store_error.h"
 #include "store_fixture.h"
+#include "support/full_disk.h"
 #include "support/small_tmpfs.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
@@ -14,32 +16,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
+#include <sqlite3.h>
 
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_random_bytes(const fs::path& file, std::size_t size, std::streamoff offset = 0) {
-    std::mt19937 random(25);
-    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        out.open(file, std::ios::binary | std::ios::out);
-    }
-    out.seekp(offset);
-    for (std::size_t i = 0; i < size; ++i) {
-        out.put(static_cast<char>(random()));
-    }
-}
-
-// Writes a file until the disk takes no more.
-void fill_disk(const fs::path& file) {
-    std::ofstream out(file, std::ios::binary);
-    const std::string block(4096, 'x');
-    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-    }
-}
 
 class StoreErrorTextTest : public ::testing::Test {
 public:
@@ -59,11 +41,31 @@ public:
         open_store(disk->path() / "rfid_database.db");
         return true;
     }
+    // The reason a store cannot be opened at `path`; the error names the file apart.
+    QString opening_error(const fs::path& path) {
+        try {
+            open_store(path);
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.file(), path);
+            return error.reason();
+        }
+        return QString();
+    }
+    // The same on a disk that fills up on demand.
+    bool open_store_on_full_disk() {
+        full_disk = std::make_unique<test::FullDisk>(base / "full");
+        if (!full_disk->mounted()) {
+            return false;
+        }
+        open_store(base / "full" / "rfid_database.db");
+        return true;
+    }
 
     test::TempFolder base;
     Config config{base.path()};
     ConsoleCapture console;
     std::unique_ptr<test::SmallTmpfs> disk;
+    std::unique_ptr<test::FullDisk> full_disk;
     std::unique_ptr<DatabaseManager> db;
     std::unique_ptr<SQLite::Database> other;
 };
@@ -107,10 +109,10 @@ const FaultCase kFaults[] = {
      "базата данни е заета от друга програма (database is locked)"},
     {"disk_full",
      [](StoreErrorTextTest& t) -> std::optional<QString> {
-         if (!t.open_store_on_small_disk()) {
+         if (!t.open_store_on_full_disk()) {
              return std::nullopt;
          }
-         fill_disk(t.disk->path() / "filler");
+         t.full_disk->fill();
          return t.db->add_settlement(QStringLiteral("Ново селище")).error;
      },
      "дискът е пълен (database or disk is full)"},
@@ -126,20 +128,27 @@ const FaultCase kFaults[] = {
          t.db->reconnect();
          return t.db->add_settlement(QStringLiteral("Ново селище")).error;
      },
-     "няма права за запис в папката на базата данни (attempt to write a readonly database)"},
+     "дискът е само за четене (attempt to write a readonly database)"},
     {"folder_missing",
      [](StoreErrorTextTest& t) -> std::optional<QString> {
-         try {
-             t.open_store(t.base / "missing" / "rfid_database.db");
-         } catch (const DatabaseError& error) {
-             return error.text().section(QStringLiteral(": /"), 0, 0);
-         }
-         return QString();
+         return t.opening_error(t.base / "missing" / "rfid_database.db");
      },
-     "няма права за запис в папката на базата данни (unable to open database file)"},
+     "папката на базата данни липсва (unable to open database file)"},
+    {"file_in_place_of_the_folder",
+     [](StoreErrorTextTest& t) -> std::optional<QString> {
+         std::ofstream(t.base / "taken") << "a file";
+         return t.opening_error(t.base / "taken" / "rfid_database.db");
+     },
+     "на мястото на папката на базата данни има файл (unable to open database file)"},
+    {"folder_in_place_of_the_file",
+     [](StoreErrorTextTest& t) -> std::optional<QString> {
+         fs::create_directories(t.base / "rfid_database.db");
+         return t.opening_error(t.base / "rfid_database.db");
+     },
+     "на мястото на файла на базата данни има папка (unable to open database file)"},
     {"random_bytes",
      [](StoreErrorTextTest& t) -> std::optional<QString> {
-         write_random_bytes(t.config.DATABASE_PATH, 8192);
+         test::write_random_bytes(t.config.DATABASE_PATH);
          t.open_store();
          return t.db->read_all_users().error;
      },
@@ -149,7 +158,7 @@ const FaultCase kFaults[] = {
          t.open_store();
          t.db->close();
          // Page 2 holds the participants' table, the first the schema creates.
-         write_random_bytes(t.config.DATABASE_PATH, 4096, 4096);
+         test::write_random_bytes(t.config.DATABASE_PATH, 4096, 4096);
          t.db->reconnect();
          return t.db->read_all_users().error;
      },
@@ -165,6 +174,73 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every result code, primary or extended, that the operator can meet has its reason; others
+// keep the library's text alone.
+TEST(StoreErrorText, ResultCodesReadAsTheirReasons) {
+    const QString busy = "базата данни е заета от друга програма";
+    const QString damaged = "файлът на базата данни е повреден";
+    const QString read_only = "базата данни е само за четене";
+    const QString cannot_open = "файлът на базата данни не може да бъде отворен";
+    const QString read_error = "грешка при четене от диска";
+    const QString write_error = "грешка при запис на диска";
+    const QString disk_error = "грешка при достъп до диска";
+    const QString no_memory = "няма достатъчно памет";
+    const struct {
+        const char* name;
+        int code;
+        QString reason; // empty: the library's text alone
+    } cases[] = {
+        {"BUSY", SQLITE_BUSY, busy},
+        {"BUSY_RECOVERY", SQLITE_BUSY_RECOVERY, busy},
+        {"BUSY_SNAPSHOT", SQLITE_BUSY_SNAPSHOT, busy},
+        {"BUSY_TIMEOUT", SQLITE_BUSY_TIMEOUT, busy},
+        {"LOCKED", SQLITE_LOCKED, busy},
+        {"LOCKED_SHAREDCACHE", SQLITE_LOCKED_SHAREDCACHE, busy},
+        {"FULL", SQLITE_FULL, "дискът е пълен"},
+        {"READONLY", SQLITE_READONLY, read_only},
+        {"READONLY_RECOVERY", SQLITE_READONLY_RECOVERY, read_only},
+        {"READONLY_CANTLOCK", SQLITE_READONLY_CANTLOCK, read_only},
+        {"READONLY_ROLLBACK", SQLITE_READONLY_ROLLBACK, read_only},
+        {"READONLY_CANTINIT", SQLITE_READONLY_CANTINIT, read_only},
+        {"READONLY_DIRECTORY", SQLITE_READONLY_DIRECTORY,
+         "няма права за запис в папката на базата данни"},
+        {"READONLY_DBMOVED", SQLITE_READONLY_DBMOVED,
+         "файлът на базата данни е преместен или изтрит"},
+        {"CANTOPEN", SQLITE_CANTOPEN, cannot_open},
+        {"CANTOPEN_NOTEMPDIR", SQLITE_CANTOPEN_NOTEMPDIR, cannot_open},
+        {"CANTOPEN_CONVPATH", SQLITE_CANTOPEN_CONVPATH, cannot_open},
+        {"CANTOPEN_SYMLINK", SQLITE_CANTOPEN_SYMLINK, cannot_open},
+        {"CANTOPEN_ISDIR", SQLITE_CANTOPEN_ISDIR, "на мястото на файла на базата данни има папка"},
+        {"CANTOPEN_FULLPATH", SQLITE_CANTOPEN_FULLPATH,
+         "пътят до файла на базата данни не може да бъде намерен"},
+        {"PERM", SQLITE_PERM, "няма права за достъп до базата данни"},
+        {"CORRUPT", SQLITE_CORRUPT, damaged},
+        {"CORRUPT_INDEX", SQLITE_CORRUPT_INDEX, damaged},
+        {"CORRUPT_SEQUENCE", SQLITE_CORRUPT_SEQUENCE, damaged},
+        {"NOTADB", SQLITE_NOTADB, damaged},
+        {"IOERR", SQLITE_IOERR, disk_error},
+        {"IOERR_READ", SQLITE_IOERR_READ, read_error},
+        {"IOERR_SHORT_READ", SQLITE_IOERR_SHORT_READ, read_error},
+        {"IOERR_WRITE", SQLITE_IOERR_WRITE, write_error},
+        {"IOERR_FSYNC", SQLITE_IOERR_FSYNC, write_error},
+        {"IOERR_DIR_FSYNC", SQLITE_IOERR_DIR_FSYNC, write_error},
+        {"IOERR_TRUNCATE", SQLITE_IOERR_TRUNCATE, write_error},
+        {"IOERR_FSTAT", SQLITE_IOERR_FSTAT, disk_error},
+        {"IOERR_LOCK", SQLITE_IOERR_LOCK, disk_error},
+        {"IOERR_NOMEM", SQLITE_IOERR_NOMEM, no_memory},
+        {"NOMEM", SQLITE_NOMEM, no_memory},
+        {"ERROR", SQLITE_ERROR, ""},
+        {"CONSTRAINT_UNIQUE", SQLITE_CONSTRAINT_UNIQUE, ""},
+        {"MISMATCH", SQLITE_MISMATCH, ""},
+        {"no code (the wrapper's own failure)", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString expected = c.reason.isEmpty() ? "text" : c.reason + " (text)";
+        EXPECT_EQ(store_error_text(c.code, "text"), expected);
+    }
+}
 
 // The line of a failure stays on the console; its details go to the error output.
 using test::StoreTest;

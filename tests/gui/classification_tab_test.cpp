@@ -327,6 +327,24 @@ TEST_F(ClassificationScreenTest, AFailedReadStopsTheRunAndLeavesNothingOfItToExp
     }
 }
 
+// The settlement filter of a page built while the participants cannot be read says so, never
+// offering the event as one without settlements.
+TEST_F(ClassificationScreenTest, ASettlementFilterThatCannotBeReadIsSaid) {
+    ASSERT_GT(tab->class_settlement->count(), 1);
+    for (const StoreFault& fault :
+         {StoreFault::dropped("users"), StoreFault::held(), StoreFault::random_bytes()}) {
+        SCOPED_TRACE(fault.name());
+        BrokenStore broken(app->db, fault);
+        const QString error = "error: Грешка / Грешка при зареждане на селищата: " +
+                              StoreFault::read_error(app->db, "users");
+        prompts().clear();
+        build_tab();
+        EXPECT_TRUE(prompts().summary().contains(error))
+            << prompts().summary().join("\n").toStdString();
+        EXPECT_EQ(tab->class_settlement->count(), 1);
+    }
+}
+
 // A card arrives every few seconds: a lookup that fails is said on the console each time and in
 // one error box for a run of failures, never taken for an unregistered card.
 TEST_F(ClassificationScreenTest, AFailedCardLookupIsSaidOncePerRunOfFailures) {

@@ -21,11 +21,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -108,6 +114,8 @@ struct Refusal {
     std::function<std::function<void()>(Program&)> begin; // gives the end of the refusal
     // After it, a new line brings the retry; otherwise the periodic retry does.
     bool new_line_after;
+    // What the one box says when check-ins start waiting; none for a store that frees itself.
+    QString box;
 };
 
 std::function<void()> hold_with(Program& program, const char* statement) {
@@ -121,15 +129,19 @@ std::function<void()> hold_with(Program& program, const char* statement) {
 
 const std::vector<Refusal> kRefusals = {
     {"another program's exclusive lock",
-     [](Program& program) { return hold_with(program, "BEGIN EXCLUSIVE"); }, true},
+     [](Program& program) { return hold_with(program, "BEGIN EXCLUSIVE"); },
+     true,
+     {}},
     {"another program's read transaction",
-     [](Program& program) { return hold_with(program, "BEGIN"); }, false},
+     [](Program& program) { return hold_with(program, "BEGIN"); },
+     false,
+     {}},
     {"a full disk",
      [](Program& program) -> std::function<void()> {
          program.disk.fill();
          return [&program] { program.disk.make_room(); };
      },
-     false},
+     false, QStringLiteral("дискът е пълен")},
 };
 
 TEST(SerialPending, CheckinsTheStoreRefusesWaitOnScreenAndAreEachStoredOnceAfterwards) {
@@ -153,6 +165,17 @@ TEST(SerialPending, CheckinsTheStoreRefusesWaitOnScreenAndAreEachStoredOnceAfter
         EXPECT_EQ(program.pending_entries(), kLines);
         EXPECT_TRUE(
             program.logged(QStringLiteral("❌ Грешка при запис на чекване (карта D0000000")));
+        test::pump_events();
+        QStringList boxes;
+        for (const test::ScriptedPrompts::Call& call : program.prompts.calls()) {
+            boxes.append(call.text);
+        }
+        if (refusal.box.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList());
+        } else {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+            EXPECT_TRUE(boxes[0].contains(refusal.box)) << boxes[0].toStdString();
+        }
 
         end();
         const int stored = refusal.new_line_after ? kLines + 1 : kLines;
@@ -222,6 +245,121 @@ TEST(SerialPending, ClosingWithCheckinsWaitingAsksAndNoKeepsTheWindowOpen) {
         EXPECT_FALSE(program.window.isVisible());
         end();
     }
+}
+
+// Sends a check-in line every 20 ms while it lives, so every round of the reading thread has
+// bytes to hand over.
+class SteadyStream {
+public:
+    explicit SteadyStream(FakeReader& fake)
+        : thread_([&fake](std::stop_token stop) {
+              for (int i = 0; !stop.stop_requested(); ++i) {
+                  fake.send_line(checkin_line(i));
+                  std::this_thread::sleep_for(20ms);
+              }
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+// The longest gap between the reading thread's port reads while another program holds the
+// store and the stream goes on; `meanwhile` runs on the window thread during the hold.
+std::chrono::steady_clock::duration
+longest_port_gap_while_held(const std::function<void(Program&)>& meanwhile) {
+    Program program;
+    // The program's own busy time-out: an attempt that waited it would stop the reading as long.
+    constexpr auto kStoreBusyTimeout = 5s;
+    program.db.set_busy_timeout(kStoreBusyTimeout);
+    std::mutex reads_mutex;
+    std::vector<std::chrono::steady_clock::time_point> reads;
+    program.app->stop_auto_reading();
+    program.app->set_hand_over_hook([&](const QByteArray&) {
+        std::lock_guard lock(reads_mutex);
+        reads.push_back(std::chrono::steady_clock::now());
+    });
+    FakeReader fake;
+    program.connect_to(fake);
+    program.app->start_auto_reading();
+    const std::function<void()> end = hold_with(program, "BEGIN EXCLUSIVE");
+    {
+        SteadyStream stream(fake);
+        // The first refusal, then passes of the periodic retry.
+        EXPECT_TRUE(wait_until([&] { return program.app->waiting_checkins() > 0; }));
+        for (int pass = 0; pass < 2; ++pass) {
+            program.clock.advance(CheckinRecorder::kRetryInterval);
+            test::pump_events(600ms);
+        }
+        meanwhile(program);
+        test::pump_events(600ms);
+    }
+    program.app->stop_auto_reading();
+    end();
+    program.app->set_hand_over_hook({});
+    EXPECT_GT(reads.size(), 10u);
+    std::chrono::steady_clock::duration longest{};
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        longest = std::max(longest, reads[i] - reads[i - 1]);
+    }
+    return longest;
+}
+
+TEST(SerialPending, TheReadingThreadReadsThePortOnWhileAnotherProgramHoldsTheStore) {
+    const struct {
+        const char* name;
+        std::function<void(Program&)> meanwhile;
+    } cases[] = {
+        {"the store held", [](Program&) {}},
+        // A read of the window waits the store's whole busy time-out under the store's own lock.
+        {"and the window waiting on it",
+         [](Program& program) { EXPECT_FALSE(program.db.read_all_users().ok); }},
+    };
+    for (const auto& held : cases) {
+        SCOPED_TRACE(held.name);
+        const auto longest = longest_port_gap_while_held(held.meanwhile);
+        // A pass keeps the port waiting 300 ms at most; the bound leaves a loaded machine its
+        // room and still tells a wait of the store's whole time-out (5 s).
+        EXPECT_LT(longest, 2500ms)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    }
+}
+
+TEST(SerialPending, WaitingCheckinsAreWrittenByTheReadingThreadNeverTheWindowThread) {
+    Program program;
+    std::atomic<int> on_window_thread{0};
+    std::atomic<int> stored{0};
+    program.app->stop_auto_reading();
+    program.app->set_stored_hook([&](const QString&) {
+        ++stored;
+        if (QThread::currentThread() == program.app->thread()) {
+            ++on_window_thread;
+        }
+    });
+    FakeReader fake;
+    program.connect_to(fake);
+    program.app->start_auto_reading();
+    {
+        const std::function<void()> end = hold_with(program, "BEGIN EXCLUSIVE");
+        for (int i = 0; i < 3; ++i) {
+            fake.send_line(checkin_line(i));
+        }
+        ASSERT_TRUE(wait_until([&] { return program.app->waiting_checkins() == 3; }));
+        end();
+    }
+    // Both ways a retry comes: the periodic pass, and a new line while check-ins wait.
+    program.clock.advance(CheckinRecorder::kRetryInterval);
+    ASSERT_TRUE(wait_until([&] { return program.app->waiting_checkins() == 0; }));
+    {
+        const std::function<void()> end = hold_with(program, "BEGIN EXCLUSIVE");
+        fake.send_line(checkin_line(3));
+        ASSERT_TRUE(wait_until([&] { return program.app->waiting_checkins() == 1; }));
+        end();
+    }
+    fake.send_line(checkin_line(4));
+    ASSERT_TRUE(wait_until([&] { return stored == 5; }));
+    program.app->stop_auto_reading();
+    program.app->set_stored_hook({});
+    EXPECT_EQ(on_window_thread, 0);
 }
 
 } // namespace

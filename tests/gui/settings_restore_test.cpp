@@ -15,6 +15,7 @@
 #include "prompts_script.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
@@ -188,6 +189,42 @@ TEST(SettingsRestoreWithIntakeTest, EveryLineSentFromTheConfirmationOnIsInTheRes
     RFIDReader::set_port_enumerator(previous);
 }
 
+// Another database beside the store's, holding one saved list of that name.
+std::filesystem::path database_with_list(test::ScreenTestApp& app, const QString& list_name) {
+    const std::filesystem::path file = app.folder() / "other.db";
+    DatabaseManager other(app.config, file);
+    EXPECT_TRUE(other.save_list(list_name, "[]").ok);
+    return file;
+}
+
+// Another program holding the database: the restore says why, says no success and leaves the
+// data as they were.
+TEST(SettingsRestoreWhileHeldTest, TheRefusalSaysTheStoresReasonAndNoSuccess) {
+    test::ScreenTestApp app;
+    auto* settings = new SettingsTab(app.notebook, app);
+    app.put_page(AppInterface::SettingsPageIndex, settings);
+    ASSERT_TRUE(app.db.save_list("Пролет", "[]").ok);
+    const std::filesystem::path source = database_with_list(app, "Есен");
+    {
+        const test::StoreHeldElsewhere held(app.db);
+        app.scripted().answer(source);
+        app.scripted().answer(true);
+        settings->findChild<QPushButton*>("restore_button")->click();
+    }
+    const auto& calls = app.scripted().calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().kind, ScriptedPrompts::Kind::Error);
+    EXPECT_EQ(calls.back().text, "Грешка при възстановяване: базата данни е заета от друга "
+                                 "програма (database is locked)");
+    for (const ScriptedPrompts::Call& call : calls) {
+        EXPECT_NE(call.text, "Базата данни е възстановена успешно!");
+    }
+    const QueryResult lists =
+        app.db.execute_safe_query("SELECT list_name FROM saved_lists", {}, false, true);
+    ASSERT_EQ(lists.rows.size(), 1u);
+    EXPECT_EQ(lists.rows[0][0].to_text(), "Пролет");
+}
+
 // After a restore, a form left in edit mode holds an id of the replaced data: saving it must not
 // write over the restored row that happens to carry that id.
 TEST(SettingsRestoreWithRegistrationTest, SavingAFormLeftInEditModeCannotChangeARestoredRow) {
@@ -253,11 +290,7 @@ TEST(SettingsRestoreWithRegistrationTest, AnOpenListPickerClosesWithARestore) {
     app.put_page(AppInterface::SettingsPageIndex, settings);
 
     ASSERT_TRUE(app.db.save_list("Пролет", "[]").ok);
-    const std::filesystem::path source = app.folder() / "other.db";
-    {
-        DatabaseManager other(app.config, source);
-        ASSERT_TRUE(other.save_list("Есен", "[]").ok);
-    }
+    const std::filesystem::path source = database_with_list(app, "Есен");
     // Two pickers open: both list ids of the replaced data.
     QList<QPointer<QWidget>> pickers;
     for (int i = 0; i < 2; ++i) {

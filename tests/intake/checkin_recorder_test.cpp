@@ -9,11 +9,15 @@
 #include "intake/pending_checkins.h"
 #include "rfid/parser.h"
 #include "support/checkin_lines.h"
+#include "support/full_disk.h"
 #include "support/printers.h"
 #include "support/temp_folder.h"
+#include "utils/whole_file_writer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <SQLiteCpp/Database.h>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,6 +41,9 @@ protected:
     }
 
     std::unique_ptr<CheckinRecorder> make_recorder() {
+        return make_recorder(PendingCheckins(pending_path));
+    }
+    std::unique_ptr<CheckinRecorder> make_recorder(PendingCheckins pending) {
         return std::make_unique<CheckinRecorder>(
             db, route_option,
             [this](const QString& card, const CardInfo&) {
@@ -45,9 +52,23 @@ protected:
                     on_stored();
                 }
             },
-            [this](const QString& line) { logs.append(line); }, clock,
-            PendingCheckins(pending_path), [this] { ++changes; });
+            [this](const QString& line) { logs.append(line); }, clock, std::move(pending),
+            [this] { ++changes; }, [this](const QString& reason) { alerts.append(reason); });
     }
+
+    // The store refuses the check-ins the condition selects (all without one), as on a full
+    // disk, until allow() is called.
+    void refuse(const QString& condition = {}) {
+        ASSERT_TRUE(db.execute_safe_query(
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON checkins %1 BEGIN "
+                                         "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                              .arg(condition.isEmpty() ? QString() : "WHEN " + condition))
+                        .ok);
+    }
+    void refuse_card(int index) {
+        refuse(QStringLiteral("NEW.card_uid = '%1'").arg(cards({index})[0]));
+    }
+    void allow() { ASSERT_TRUE(db.execute_safe_query("DROP TRIGGER refuse").ok); }
 
     void record(int index) { recorder->record(*RFIDParser::parse_data(checkin_line(index))); }
 
@@ -98,6 +119,7 @@ protected:
     fs::path pending_path = PendingCheckins::in_folder(config.DATA_DIR);
     QStringList stored;
     QStringList logs;
+    QStringList alerts;
     int changes = 0;
     std::function<void()> on_stored;
     std::unique_ptr<CheckinRecorder> recorder;
@@ -133,12 +155,7 @@ TEST_F(CheckinRecorderTest, CheckinsRefusedDuringAHoldAreKeptInOrderAndStoredOnc
 
 TEST_F(CheckinRecorderTest, ARetryStopsAtTheFirstRefusalAndComesWhenDue) {
     // The store refuses one card only: the one behind it must wait all the same.
-    ASSERT_TRUE(db.execute_safe_query(
-                      QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON checkins WHEN "
-                                     "NEW.card_uid = '%1' BEGIN SELECT RAISE(ABORT, 'database "
-                                     "or disk is full'); END")
-                          .arg(cards({2})[0]))
-                    .ok);
+    refuse_card(2);
     record(1);
     record(2);
     record(3);
@@ -147,7 +164,7 @@ TEST_F(CheckinRecorderTest, ARetryStopsAtTheFirstRefusalAndComesWhenDue) {
     EXPECT_EQ(rows_in_order(), cards({1}));
     EXPECT_EQ(pending_lines(), lines({2, 3}));
 
-    ASSERT_TRUE(db.execute_safe_query("DROP TRIGGER refuse").ok);
+    allow();
     // The periodic retry waits for its interval since the last attempt.
     recorder->retry_if_due();
     EXPECT_EQ(recorder->waiting(), 2);
@@ -169,11 +186,15 @@ TEST_F(CheckinRecorderTest, APassOfTheReadingThreadKeepsToItsBudgetAndTheNextGoe
     on_stored = [this] { clock.advance(CheckinRecorder::kRoundBudget / 3 + 1ms); };
     EXPECT_EQ(recorder->retry(CheckinRecorder::kRoundBudget), 3);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
-    EXPECT_EQ(pending_lines(), lines({4, 5, 6}));
-    // No interval to wait for: the port is read in between, then the writing goes on.
+    EXPECT_EQ(recorder->waiting(), 3);
+    // No interval to wait for: the port is read in between, then the writing goes on. The file
+    // and the log catch up when the run of passes ends, not after every pass.
     recorder->retry_if_due();
     EXPECT_EQ(recorder->waiting(), 0);
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(fs::exists(pending_path));
+    EXPECT_EQ(logs.filter(QStringLiteral("✅ Записани")),
+              QStringList{QStringLiteral("✅ Записани в базата данни чакащи чеквания: 6")});
 }
 
 TEST_F(CheckinRecorderTest, APendingFileThatCannotBeWrittenIsSaidAndCaughtUpWhenItCan) {
@@ -193,7 +214,8 @@ TEST_F(CheckinRecorderTest, APendingFileThatCannotBeWrittenIsSaidAndCaughtUpWhen
     EXPECT_EQ(pending_lines(), lines({1, 2}));
 }
 
-TEST_F(CheckinRecorderTest, TheNextStartWritesThePendingFileFirstAndSkipsATornLine) {
+TEST_F(CheckinRecorderTest, TheNextStartQueuesThePendingFileFirstAndSetsATornLineAside) {
+    const QByteArray torn = "2026-05-01T10:00:00.000Z\tCHECKIN_FULL:C0000099:1:36";
     {
         SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
@@ -204,28 +226,156 @@ TEST_F(CheckinRecorderTest, TheNextStartWritesThePendingFileFirstAndSkipsATornLi
         recorder.reset();
         QFile file(path_to_qstring(pending_path));
         ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("2026-05-01T10:00:00.000Z\tCHECKIN_FULL:C0000099:1:36");
-
-        // A start while the store is still held writes nothing and keeps them all.
-        recorder = make_recorder();
-        EXPECT_EQ(recorder->replay_pending_file(), 0);
-        EXPECT_EQ(recorder->waiting(), 3);
+        file.write(torn);
     }
+    // The start writes nothing itself: the file heads the queue, and a new line of the same
+    // card and device goes behind it.
     recorder = make_recorder();
-    logs.clear();
     EXPECT_EQ(recorder->replay_pending_file(), 3);
-    EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
+    EXPECT_EQ(rows_in_order(), QStringList());
+    record(4);
+    EXPECT_EQ(recorder->waiting(), 4);
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    EXPECT_EQ(pending_lines(), lines({1, 2, 3, 4}));
+    const fs::path aside = PendingCheckins(pending_path).damaged_path();
+    EXPECT_EQ(aside.filename(), "pending_checkins.damaged.txt");
+    EXPECT_EQ(console.lines().filter(path_to_qstring(aside)).size(), 1);
+
+    EXPECT_EQ(recorder->retry(), 4);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4}));
     EXPECT_FALSE(fs::exists(pending_path));
-    const QString skipped = QStringLiteral(
-        "⚠️ Пропуснати повредени редове във файла с "
-        "чакащи "
-        "чеквания: 1");
-    EXPECT_TRUE(logs.contains(skipped));
     // The row is the one the line made when it arrived.
     const DbRows rows = db.get_checkins_by_card(cards({2})[0]);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["raw_data"].to_text(), checkin_line(2));
     EXPECT_EQ(rows[0]["time_in_seconds"].to_int(), 3602);
+    // The damaged line outlives the file it came from, once.
+    QFile kept(path_to_qstring(aside));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), torn + '\n');
+}
+
+TEST_F(CheckinRecorderTest, AnAppendCountsAsKeptOnlyOnceTheDiskHoldsIt) {
+    // A kill keeps the page cache, so only the sync itself shows whether the line is on the disk.
+    const struct {
+        const char* name;
+        bool sync_works;
+        int outside_file;
+    } cases[] = {{"synced", true, 0}, {"sync refused", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pending_path);
+        logs.clear();
+        std::vector<qint64> synced_sizes;
+        recorder = make_recorder(PendingCheckins(pending_path, [&](QFileDevice& file) {
+            synced_sizes.push_back(fs::file_size(pending_path));
+            if (!c.sync_works) {
+                errno = EIO;
+                return false;
+            }
+            return WholeFileWriter::sync_to_disk(file);
+        }));
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record(1);
+        ASSERT_EQ(synced_sizes.size(), 1u);
+        EXPECT_EQ(synced_sizes[0], static_cast<qint64>(fs::file_size(pending_path)));
+        EXPECT_EQ(recorder->waiting(), 1);
+        EXPECT_EQ(recorder->waiting_outside_file(), c.outside_file);
+        EXPECT_EQ(logs.filter(QStringLiteral("грешка при четене или запис на диска")).size(),
+                  c.outside_file);
+    }
+}
+
+TEST_F(CheckinRecorderTest, ARewriteOnAFullDiskKeepsTheFileAndCountsNothingNewAsKept) {
+    const fs::path disk_folder = folder / "disk";
+    test::FullDisk disk(disk_folder);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const fs::path on_disk = PendingCheckins::in_folder(disk_folder);
+    recorder = make_recorder(PendingCheckins(on_disk));
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        for (int index = 1; index <= 3; ++index) {
+            record(index);
+        }
+    }
+    ASSERT_EQ(recorder->waiting_outside_file(), 0);
+    // Card 2 stays refused, so the pass after card 1 must rewrite the file with 2 and 3.
+    refuse_card(2);
+    disk.fill();
+    EXPECT_EQ(recorder->retry(), 1);
+    EXPECT_EQ(recorder->waiting(), 2);
+    // The old file stands: card 1 is written again at the next start, which the store takes
+    // as the same check-in; cards 2 and 3 are kept.
+    std::vector<QString> kept;
+    for (const PendingCheckins::Entry& entry : PendingCheckins(on_disk).read().entries) {
+        kept.push_back(entry.line);
+    }
+    EXPECT_EQ(kept, (std::vector<QString>{checkin_line(1), checkin_line(2), checkin_line(3)}));
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    EXPECT_EQ(logs.filter(QStringLiteral("не може да бъде обновен: дискът е пълен (")).size(), 1);
+
+    // A check-in arriving meanwhile has no place in the file: it counts as outside.
+    record(4);
+    EXPECT_EQ(recorder->waiting_outside_file(), 1);
+    disk.make_room();
+    allow();
+    EXPECT_EQ(recorder->retry(), 3);
+    EXPECT_EQ(rows_in_order(), cards({1, 2, 3, 4}));
+    EXPECT_FALSE(fs::exists(on_disk));
+}
+
+TEST_F(CheckinRecorderTest, NoAttemptWaitsTheStoresWholeBusyTimeOut) {
+    // The reading thread makes these attempts: the port waits while they wait.
+    db.set_busy_timeout(4s);
+    SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    QElapsedTimer first;
+    first.start();
+    record(1);
+    EXPECT_LT(first.elapsed(), 2000) << "the first attempt";
+    QElapsedTimer again;
+    again.start();
+    EXPECT_EQ(recorder->retry(CheckinRecorder::kRoundBudget), 0);
+    EXPECT_LT(again.elapsed(), 2000) << "a retry";
+    EXPECT_EQ(recorder->waiting(), 1);
+}
+
+TEST_F(CheckinRecorderTest, AReasonIsSaidOnceAndOnlyAFaultToMendBringsABox) {
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record(1);
+        record(2);
+        for (int pass = 0; pass < 3; ++pass) {
+            recorder->retry();
+        }
+    }
+    const QString refusal = QStringLiteral("❌ Грешка при запис на чекване");
+    EXPECT_EQ(logs.filter(refusal).size(), 1);
+    EXPECT_EQ(logs.filter(QStringLiteral("базата данни е заета от друга програма")).size(), 1);
+    EXPECT_EQ(alerts, QStringList()) << "a busy store frees itself";
+
+    refuse();
+    for (int pass = 0; pass < 3; ++pass) {
+        recorder->retry();
+    }
+    EXPECT_EQ(logs.filter(refusal).size(), 2);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("database or disk is full")));
+
+    // Once everything is stored, the next wait is said again.
+    allow();
+    EXPECT_EQ(recorder->retry(), 2);
+    {
+        SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        record(3);
+    }
+    EXPECT_EQ(logs.filter(refusal).size(), 3);
 }
 
 TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
@@ -258,7 +408,7 @@ TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
         ASSERT_EQ(pending.append(second), std::nullopt);
         write_raw(c.after);
         const PendingCheckins::ReadResult read = pending.read();
-        EXPECT_EQ(read.skipped, c.skipped);
+        EXPECT_EQ(read.damaged.size(), c.skipped);
         EXPECT_EQ(read.error, std::nullopt);
         EXPECT_EQ(read.entries, (PendingCheckins::Entries{first, second}));
     }

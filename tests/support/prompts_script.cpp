@@ -75,6 +75,10 @@ void ScriptedPrompts::record_box(Kind kind, const QString& title, const QString&
     calls_.push_back({kind, title, text});
 }
 
+void ScriptedPrompts::answer(Answer next) {
+    answers_.push_back(std::move(next));
+}
+
 ScriptedPrompts::Answer ScriptedPrompts::next_answer(const Call& call) {
     if (answers_.empty()) {
         ADD_FAILURE() << "unscripted " << kind_name(call.kind) << ": " << call.title.toStdString()

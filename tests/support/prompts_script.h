@@ -50,7 +50,9 @@ public:
     struct Cancel {};
     using Answer = std::variant<Cancel, bool, int, QString, std::filesystem::path>;
 
-    void answer(Answer next) { answers_.push_back(std::move(next)); }
+    // Out of line: inlined, GCC's optimiser takes the variant's move for a read of an
+    // uninitialised string (-Wmaybe-uninitialized in release builds).
+    void answer(Answer next);
     // Scripted answers not yet taken.
     std::size_t unused_answers() const { return answers_.size(); }
     // The next message box throws instead of showing, like a box that cannot be displayed.

@@ -52,6 +52,18 @@ inline void write_random_bytes(const std::filesystem::path& path) {
     }
 }
 
+// Overwrites `size` bytes of a file from `offset` on with random bytes and keeps the rest, as a
+// damaged page does.
+inline void write_random_bytes(const std::filesystem::path& path, std::streamoff offset,
+                               std::size_t size) {
+    std::mt19937 bytes(25);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    for (std::size_t i = 0; i < size; ++i) {
+        file.put(static_cast<char>(bytes() & 0xff));
+    }
+}
+
 // Overwrites the store's file with random bytes and reconnects the store, as a damaged file or
 // one that is no database does: every operation then fails.
 inline void replace_the_store_by_random_bytes(DatabaseManager& db) {

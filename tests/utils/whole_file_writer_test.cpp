@@ -1,5 +1,7 @@
 #include "support/file_size_limit.h"
+#include "support/full_disk.h"
 #include "support/printers.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_folder.h"
 #include "test_files.h"
 #include "utils/whole_file_writer.h"
@@ -76,22 +78,57 @@ TEST_F(WholeFileWriterTest, AWriteTheDiskCutsShortIsRefusedAndTheEarlierFileStay
 TEST_F(WholeFileWriterTest, AFolderWhereNoFileCanBeMadeGivesTheReason) {
     write_bytes(folder / "plain_file", "x");
     fs::create_directories(folder / "a_folder.txt");
-    const fs::path targets[] = {
-        folder / "missing" / "report.txt",
-        folder / "plain_file" / "report.txt",
-        folder / "a_folder.txt",
+    const struct {
+        fs::path place;
+        QString reason;
+    } targets[] = {
+        {folder / "missing" / "report.txt", QStringLiteral("папката не съществува (")},
+        {folder / "plain_file" / "report.txt", QStringLiteral("на мястото на папка има файл (")},
+        {folder / "a_folder.txt", QString()},
     };
     for (const WriterCase& c : kWriters) {
-        for (const fs::path& place : targets) {
-            const std::optional<QString> reason = c.write(place, "content");
-            ASSERT_TRUE(reason.has_value()) << c.name << " " << place;
-            EXPECT_FALSE(reason->isEmpty()) << c.name << " " << place;
+        for (const auto& target : targets) {
+            const std::optional<QString> reason = c.write(target.place, "content");
+            ASSERT_TRUE(reason.has_value()) << c.name << " " << target.place;
+            EXPECT_FALSE(reason->isEmpty()) << c.name << " " << target.place;
+            EXPECT_TRUE(reason->startsWith(target.reason))
+                << c.name << " " << reason->toStdString();
         }
         EXPECT_FALSE(fs::exists(folder / "missing")) << c.name;
         EXPECT_TRUE(fs::is_regular_file(folder / "plain_file")) << c.name;
         EXPECT_TRUE(fs::is_directory(folder / "a_folder.txt")) << c.name;
         EXPECT_EQ(entries_in(folder.path()), 2) << c.name;
     }
+}
+
+// A full disk takes the content into the file's buffer and fails only at the flush; commit()
+// alone would then put an empty file in the earlier one's place and call it written.
+TEST_F(WholeFileWriterTest, AFullOrReadOnlyDiskKeepsTheEarlierFileAndSaysWhy) {
+    const fs::path disk_folder = folder / "disk";
+    for (const WriterCase& c : kWriters) {
+        test::FullDisk disk(disk_folder);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        }
+        const fs::path on_disk = disk_folder / "pending.txt";
+        write_bytes(on_disk, "earlier");
+        disk.fill();
+        std::optional<QString> reason = c.write(on_disk, QByteArray(3000, 'x'));
+        ASSERT_TRUE(reason.has_value()) << c.name;
+        EXPECT_TRUE(reason->startsWith(QStringLiteral("дискът е пълен (")))
+            << c.name << " " << reason->toStdString();
+        EXPECT_EQ(read_bytes(on_disk), "earlier") << c.name;
+        disk.make_room();
+        EXPECT_EQ(entries_in(disk_folder), 1) << c.name << ": no temporary file is left";
+    }
+    test::SmallTmpfs read_only(disk_folder, 1 << 20);
+    write_bytes(disk_folder / "pending.txt", "earlier");
+    ASSERT_TRUE(read_only.make_read_only());
+    const std::optional<QString> reason = WholeFileWriter::write(disk_folder / "pending.txt", "x");
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_TRUE(reason->startsWith(QStringLiteral("файловата система е само за четене (")))
+        << reason->toStdString();
+    EXPECT_EQ(read_bytes(disk_folder / "pending.txt"), "earlier");
 }
 
 TEST_F(WholeFileWriterTest, ACallbackThatStopsLeavesTheEarlierFile) {

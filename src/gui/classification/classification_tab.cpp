@@ -93,7 +93,14 @@ QStringList ClassificationTab::get_age_groups() {
 QStringList ClassificationTab::get_settlements_for_classification() {
     QSet<QString> seen;
     QStringList settlements;
-    for (const QString& settlement : app.db.get_registered_settlements()) {
+    // A list that cannot be read is said, never offered as an event without settlements.
+    const ReadResult<QStringList> registered = app.db.read_registered_settlements();
+    if (!registered) {
+        app.prompts.error(
+            app.root, kErrorTitle,
+            QStringLiteral("Грешка при зареждане на селищата: %1").arg(registered.error));
+    }
+    for (const QString& settlement : registered.value) {
         if (!settlement.isEmpty() && !seen.contains(settlement)) {
             seen.insert(settlement);
             settlements.append(settlement);

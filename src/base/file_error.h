@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvik {
+
+// The operator's text for a file operation the system refused with `error_number` (errno): the
+// common failures read in Bulgarian first, the library's own text after them in brackets (I/O
+// error, read-only file system, missing folder, a file in place of a folder, a folder in place
+// of the file, no permission, full disk). Any other failure keeps the library's text; without
+// one, the system's own text for the number stands in brackets.
+QString file_error_text(int error_number, const QString& library_text);
+
+// The reason alone, or an empty text when the number is none of the common failures.
+QString file_error_reason(int error_number);
+
+} // namespace tarvik
