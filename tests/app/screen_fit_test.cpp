@@ -264,9 +264,10 @@ std::string cut_whole_header(const TableView* table) {
 }
 
 // The rule of every table: no number, time or status is cut, nor the header above it (the table
-// scrolls sideways sooner instead); a cut text keeps about twelve characters (eight for a team)
-// unless the table scrolls; width the table leaves empty is only left where no cell is cut; and a
-// table that does not scroll shows every column.
+// scrolls sideways sooner instead) unless the table lets those headers elide first (the team
+// table, whose names say which row it is); a cut text keeps about twelve characters (eight for a
+// team) unless the table scrolls; width the table leaves empty is only left where no cell is cut;
+// and a table that does not scroll shows every column.
 void expect_table_follows_the_column_rule(const TableView* table) {
     const QAbstractItemModel* model = table->model();
     const int least_letters = table->accessibleName() == kTeamTable ? 7 : 10;
@@ -294,7 +295,9 @@ void expect_table_follows_the_column_rule(const TableView* table) {
                 << described(table) << " " << header_of(table, column).toStdString();
         }
     }
-    EXPECT_EQ(cut_whole_header(table), "") << described(table);
+    if (table->fit_order() != FitOrder::TextsBeforeHeaders) {
+        EXPECT_EQ(cut_whole_header(table), "") << described(table);
+    }
     if (any_cut) {
         EXPECT_GE(columns_width(table), table->viewport()->width())
             << described(table) << " leaves width empty beside a cut cell";
@@ -465,16 +468,15 @@ int header_width(const TableView* table, int column) {
            kHeaderPadding;
 }
 
-// The team table at its least: its numbers and times whole under their whole headers and about
-// eight characters of a team's name, no more; a pixel of rounding a column.
+// The team table at its least: its numbers and times whole and about eight characters of a
+// team's name, no more (its headers are cut first); a pixel of rounding a column.
 int team_least_width(const TableView* team) {
     int least = room_of_a_hidden_scroll_bar(team);
     const int eight_letters = team->fontMetrics().horizontalAdvance(QString(9, QChar(0x043E)));
     for (int column = 0; column < team->model()->columnCount(); ++column) {
-        least +=
-            is_whole_column(team, column)
-                ? std::max(widest_cell(team, column) + kCellPadding, header_width(team, column)) + 1
-                : eight_letters + kCellPadding;
+        least += is_whole_column(team, column)
+                     ? std::max(widest_cell(team, column) + kCellPadding, 30) + 1
+                     : eight_letters + kCellPadding;
     }
     return least;
 }
@@ -582,6 +584,11 @@ TEST_P(ScreenFitTest, TheResultsTableHasTheRoomFirst) {
             // texts widen before the team table has more than its least.
             expect_status_at_its_limit(results);
             EXPECT_LE(columns_width(team), team_least_width(team));
+            // The team's headers give way there: a cut one shows whole under the pointer.
+            for (int column = 0; column < team->model()->columnCount(); ++column) {
+                const QString tip = team->header_tool_tip(column);
+                EXPECT_TRUE(tip.isEmpty() || tip == header_of(team, column)) << tip.toStdString();
+            }
             if (GetParam().maximised()) {
                 // Maximised, only texts lie beyond the right edge: every place, number, time and
                 // status is in sight before the operator scrolls.
@@ -723,13 +730,11 @@ TEST_P(WindowWidthTest, AWiderWindowNeverNarrowsAColumnAndAWidthGivesTheSameColu
         }
         widths.push_back(GetParam().screen.width());
         const auto* results = page->findChild<TableView*>(QStringLiteral("class_tree"));
-        const auto* team = page->findChild<TableView*>(QStringLiteral("team_stats_tree"));
         std::map<int, PageColumns> widening;
         PageColumns before = at_width(widths.front());
         for (const int width : widths) {
             const PageColumns columns = at_width(width);
             EXPECT_EQ(cut_whole_header(results), "") << "results at " << width;
-            EXPECT_EQ(cut_whole_header(team), "") << "team at " << width;
             EXPECT_TRUE(never_narrower(before, columns))
                 << "at " << width << ": " << ::testing::PrintToString(before) << " then "
                 << ::testing::PrintToString(columns);
@@ -743,8 +748,8 @@ TEST_P(WindowWidthTest, AWiderWindowNeverNarrowsAColumnAndAWidthGivesTheSameColu
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WindowWidthTest,
-                         ::testing::Values(FitCase{QSize(1366, 768), QSize(), ResultsRoom::Scrolls},
-                                           FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Least},
+                         ::testing::Values(FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
+                                           FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
                                            FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
                          case_name);
 
@@ -775,9 +780,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, ScreenFitTest,
     ::testing::Values(FitCase{QSize(1366, 768), QSize(900, 550), ResultsRoom::Scrolls},
                       FitCase{QSize(1366, 768), QSize(1000, 600), ResultsRoom::Scrolls},
-                      FitCase{QSize(1366, 768), QSize(), ResultsRoom::Scrolls},
+                      FitCase{QSize(1366, 768), QSize(), ResultsRoom::Least},
                       FitCase{QSize(1920, 1080), QSize(1600, 1000), ResultsRoom::Least},
-                      FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Least},
+                      FitCase{QSize(1920, 1080), QSize(), ResultsRoom::Layout},
                       FitCase{QSize(2560, 1440), QSize(), ResultsRoom::Whole}),
     case_name);
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <span>
 
 namespace tarvik {
 namespace {
@@ -163,6 +164,12 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
         bool fill;
         std::vector<int> widths;
     };
+    const auto expect_fitted = [](std::span<const Case> cases, FitOrder order) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, order), c.widths)
+                << c.name;
+        }
+    };
     const Case cases[] = {
         {"short cells keep the given width",
          {text(100, 40, 60), whole(50, 30, 20)},
@@ -247,9 +254,7 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
          false,
          {80, 96}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill), c.widths) << c.name;
-    }
+    expect_fitted(cases, FitOrder::TextsFirst);
     // Texts then whole cells: a status past its limit shows whole once the texts have their given
     // widths, before they widen further.
     const std::vector<ColumnNeed> status_and_name = {whole(140, 60, 400, 230),
@@ -269,11 +274,26 @@ TEST(ColumnFit, ColumnsTakeTheirWidthHeaderAndContentWithinTheRoom) {
         {"the texts widen once the status is whole", status_and_name, 550, false, {400, 150}},
         {"below the least the view scrolls", status_and_name, 200, false, {230, 50}},
     };
-    for (const Case& c : whole_after_texts) {
-        EXPECT_EQ(fitted_column_widths(c.needs, c.available, c.fill, FitOrder::TextsThenWholeCells),
-                  c.widths)
-            << c.name;
-    }
+    expect_fitted(whole_after_texts, FitOrder::TextsThenWholeCells);
+    // Texts before headers: a whole column's header elides, down to a few letters and never into
+    // its cells, until the texts have their given widths, and shows whole before they widen.
+    const std::vector<ColumnNeed> count_and_name = {whole(50, 80, 40), text(100, 40, 300)};
+    const Case headers_after_texts[] = {
+        {"the header at a few letters below the least", count_and_name, 100, false, {40, 96}},
+        {"the texts take their given widths first", count_and_name, 140, false, {40, 100}},
+        {"the header whole before the texts widen", count_and_name, 190, false, {80, 110}},
+        {"the texts widen once the header is whole", count_and_name, 260, false, {80, 180}},
+        {"an empty column keeps a few letters of its header",
+         {whole(50, 80, 0), text(100, 40, 300)},
+         120,
+         false,
+         {30, 96}},
+    };
+    expect_fitted(headers_after_texts, FitOrder::TextsBeforeHeaders);
+    const ColumnTotals headers_after = column_totals(count_and_name, FitOrder::TextsBeforeHeaders);
+    EXPECT_EQ(headers_after.least, 40 + 96);
+    EXPECT_EQ(headers_after.given, 40 + 100);
+    EXPECT_EQ(headers_after.natural, 80 + 200);
     const std::vector<ColumnNeed> needs = {whole(50, 80, 40), whole(140, 60, 400, 230),
                                            text(100, 40, 300)};
     const ColumnTotals totals = column_totals(needs);
@@ -352,8 +372,10 @@ TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
         const std::vector<ColumnNeed> second_needs = random_needs(random);
         const bool fill = trial % 2 == 1;
         constexpr FitOrder kFirstOrder = FitOrder::TextsThenWholeCells;
-        const FitOrder second_order =
-            trial % 3 == 0 ? FitOrder::TextsThenWholeCells : FitOrder::TextsFirst;
+        constexpr FitOrder kSecondOrders[] = {FitOrder::TextsFirst, FitOrder::TextsThenWholeCells,
+                                              FitOrder::TextsBeforeHeaders};
+        const FitOrder second_order = kSecondOrders[trial % 3];
+        const bool second_headers_give_way = second_order == FitOrder::TextsBeforeHeaders;
         const ColumnTotals first = column_totals(first_needs, kFirstOrder);
         const ColumnTotals second = column_totals(second_needs, second_order);
         std::vector<int> first_before(first_needs.size(), 0);
@@ -374,9 +396,12 @@ TEST(ColumnFit, TwoPartsSideBySideNeverNarrowAColumnInAWiderRoom) {
             }
             first_before = first_widths;
             second_before = second_widths;
-            // A whole column's header is whole in every room, the scrolled ones too.
+            // A whole column's header is whole in every room, the scrolled ones too, unless its
+            // order lets it give way; then it is whole at the part's natural width.
             ASSERT_EQ(cut_whole_header(first_needs, first_widths), -1) << "first";
-            ASSERT_EQ(cut_whole_header(second_needs, second_widths), -1) << "second";
+            if (!second_headers_give_way || room >= first.given + second.natural) {
+                ASSERT_EQ(cut_whole_header(second_needs, second_widths), -1) << "second";
+            }
             if (room < first.least + second.least) {
                 continue; // the first scrolls
             }

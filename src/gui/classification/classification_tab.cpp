@@ -259,9 +259,7 @@ QWidget* ClassificationTab::create_results_frame() {
     // Where the page has room, a long status (a list of missing devices) shows whole once the
     // names, settlements and times are at their layout widths and the team table has its own.
     class_tree->set_fit_order(FitOrder::TextsThenWholeCells);
-    // Low enough that the team table keeps its least, whole headers included, in the smallest
-    // window: the results scroll sideways there anyway.
-    class_tree->setMinimumWidth(250);
+    class_tree->setMinimumWidth(300);
     app.offer_sized_table(class_tree);
     left->addWidget(class_tree, 1);
     auto* left_buttons = new QHBoxLayout();
@@ -281,6 +279,9 @@ QWidget* ClassificationTab::create_results_frame() {
     team_stats_tree->setObjectName(QStringLiteral("team_stats_tree"));
     team_stats_tree->set_table_model(team_model);
     team_stats_tree->set_visible_rows(20);
+    // A team's name says which row it is, and the long headers over short counts and times would
+    // take the results' room: they elide (whole in their tool tips) before the names do.
+    team_stats_tree->set_fit_order(FitOrder::TextsBeforeHeaders);
     team_stats_tree->setMinimumWidth(200);
     right->addWidget(team_stats_tree, 1);
     auto* right_buttons = new QHBoxLayout();

@@ -114,21 +114,30 @@ int next_measured_row(int row, int rows, ColumnKind kind) {
     return row + std::max(1, (rows - kEveryRow) / kSampled);
 }
 
+// However narrow the view, a whole column whose header gives way keeps this much of it in sight.
+constexpr int kLeastHeader = 30;
+
 // A column's widths from its least to its natural one, a stage of widening each: a text to its
-// given width (or its cells); a whole column's cells past its bound (a long status) whole; a text
-// to twice its given width (or its cells). The order says which stages come first; with texts
-// first, a cell past its bound has no stage and only gets spare width. A whole column's header is
-// whole at every level: a cut header would leave the operator guessing which number is which, and
-// a header that showed whole only in a scrolled view would narrow its column in a wider one. The
+// given width (or its cells); a whole column's header whole (texts before headers only); a whole
+// column's cells past its bound (a long status) whole; a text to twice its given width (or its
+// cells). The order says which stages come first; with texts first, a cell past its bound has no
+// stage and only gets spare width. Without a header stage, a whole column's header is whole at
+// every level: a cut header would leave the operator guessing which number is which, and a
+// header that showed whole only in a scrolled view would narrow its column in a wider one. The
 // natural widths hold every column's given width.
-enum class Stage { GivenTexts, LongCells, WidenedTexts, None };
+enum class Stage { GivenTexts, Headers, LongCells, WidenedTexts, None };
 constexpr std::size_t kStages = 3;
 enum Level : std::size_t { Least = 0, Natural = kStages + 1, LevelCount };
 using Levels = std::array<int, LevelCount>;
 
 std::array<Stage, kStages> stages_of(FitOrder order) {
-    if (order == FitOrder::TextsThenWholeCells) {
+    switch (order) {
+    case FitOrder::TextsThenWholeCells:
         return {Stage::GivenTexts, Stage::LongCells, Stage::WidenedTexts};
+    case FitOrder::TextsBeforeHeaders:
+        return {Stage::GivenTexts, Stage::Headers, Stage::WidenedTexts};
+    case FitOrder::TextsFirst:
+        break;
     }
     return {Stage::GivenTexts, Stage::WidenedTexts, Stage::None};
 }
@@ -137,6 +146,8 @@ std::array<Stage, kStages> stages_of(FitOrder order) {
 int widened_by(Stage stage, const ColumnNeed& need, int width) {
     const bool whole = need.kind == ColumnKind::Whole;
     switch (stage) {
+    case Stage::Headers:
+        return whole ? std::max(width, need.header) : width;
     case Stage::GivenTexts:
         return whole ? width : std::max({width, need.header, std::min(need.content, need.given)});
     case Stage::LongCells:
@@ -152,8 +163,10 @@ int widened_by(Stage stage, const ColumnNeed& need, int width) {
 
 Levels column_levels(const ColumnNeed& need, FitOrder order) {
     Levels level{};
+    const int least_header =
+        order == FitOrder::TextsBeforeHeaders ? std::min(need.header, kLeastHeader) : need.header;
     level[Least] = need.kind == ColumnKind::Whole
-                       ? std::max(std::min(need.content, need.bound), need.header)
+                       ? std::max(std::min(need.content, need.bound), least_header)
                        : std::min(std::max(need.content, need.header), need.bound);
     const std::array<Stage, kStages> stages = stages_of(order);
     for (std::size_t stage = 0; stage < kStages; ++stage) {

@@ -34,8 +34,11 @@ struct ColumnNeed {
 // In what order the columns widen from their least. Texts first: the texts to their given widths
 // (or their cells, where narrower) and on to twice those; a whole column's cells past its bound
 // (a long status) only get spare width. Texts then whole cells: those cells show whole once the
-// texts have their given widths, and the texts widen on after them.
-enum class FitOrder { TextsFirst, TextsThenWholeCells };
+// texts have their given widths, and the texts widen on after them. Texts before headers: the
+// whole columns' headers elide (down to a few letters, never below their cells) until the texts
+// have their given widths, and show whole before the texts widen further; for a table whose long
+// headers stand over short numbers beside a name that says which row it is.
+enum class FitOrder { TextsFirst, TextsThenWholeCells, TextsBeforeHeaders };
 
 // The widths of a table's columns in `available` pixels; wider never narrows a column.
 //
@@ -47,8 +50,9 @@ enum class FitOrder { TextsFirst, TextsThenWholeCells };
 // Where there is not, the columns give way in the reverse of their order, the largest first: the
 // part of their given widths that their cells leave empty; then, with texts first, the texts'
 // widenings past their given widths and the texts down to their least widths (their headers
-// elide). A whole column never gives way below its header and its cells up to its bound: a view
-// narrower than that scrolls sideways at those least widths.
+// elide). A whole column never gives way below its header (texts before headers: a few letters
+// of it) and its cells up to its bound: a view narrower than that scrolls sideways at those least
+// widths.
 std::vector<int> fitted_column_widths(const std::vector<ColumnNeed>& needs, int available,
                                       bool fill, FitOrder order = FitOrder::TextsFirst);
 

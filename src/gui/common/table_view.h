@@ -18,12 +18,12 @@ class TableModel;
 // anything else of the page is squeezed.
 //
 // Widths (see fitted_column_widths): a whole column (places, numbers, times, statuses) is as
-// wide as its header and its widest cell, so neither is cut; a text column starts at the model's
-// width for it and widens to its cells up to twice that width. Where the view is too narrow, the
-// text columns give way down to a few characters and their headers elide, then the view scrolls
-// sideways; spare
-// width goes to the columns that cut a cell. A status past its limit elides until the view has
-// room for it (see FitOrder). Resting the pointer on a cut cell or header shows its whole text.
+// wide as its header and its widest cell, so neither is cut (unless its headers elide first, see
+// FitOrder); a text column starts at the model's width for it and widens to its cells up to twice
+// that width. Where the view is too narrow, the text columns give way down to a few characters
+// and their headers elide, then the view scrolls sideways; spare width goes to the columns that
+// cut a cell. A status past its limit elides until the view has room for it (see FitOrder).
+// Resting the pointer on a cut cell or header shows its whole text.
 // The columns are fitted again whenever the model is reset or the view changes width.
 class TableView : public QTableView {
     Q_OBJECT
