@@ -137,7 +137,7 @@ DatabaseManager::read_route_with_fallback(int route_option, const QString& gende
         return ReadResult<std::optional<DbRow>>::success(
             find_route(route_option, gender, age_group));
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error);
+        const QString text = store_error_text(error, db_path);
         Console::print(QStringLiteral("Грешка при получаване на маршрут: %1").arg(text));
         return ReadResult<std::optional<DbRow>>::failure(text);
     }

@@ -186,6 +186,16 @@ QString store_error_text(const std::exception& error, const fs::path& database) 
     return store_error_text(result_code_of(error), error_text(error), database);
 }
 
+QString store_error_reason(const QString& text) {
+    // The reverse of with_reason.
+    const qsizetype bracket = text.indexOf(QStringLiteral(" ("));
+    return bracket > 0 ? text.left(bracket) : text;
+}
+
+bool is_busy_store_error(const QString& text) {
+    return store_error_reason(text) == kBusy;
+}
+
 QString integrity_findings(const QString& verdict) {
     static constexpr int kShown = 3;
     QStringList findings;

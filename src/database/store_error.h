@@ -23,6 +23,14 @@ QString store_error_text(int result_code, const QString& library_text);
 QString store_error_text(int result_code, const QString& library_text,
                          const std::filesystem::path& database);
 
+// The operator's reason of a store's error text, without the library's text in brackets: the
+// part that stays the same while the same fault goes on.
+QString store_error_reason(const QString& text);
+
+// Whether a store's error text says the database is busy with another program, a wait that ends
+// by itself (every other failure needs the operator).
+bool is_busy_store_error(const QString& text);
+
 // A database whose integrity_check or quick_check found damage: the damaged reason with the
 // check's first findings in brackets.
 QString damaged_database_text(const QString& verdict);

@@ -6,8 +6,6 @@
 #include "database/store_error.h"
 #include "rfid/parser.h"
 
-#include <sqlite3.h>
-
 namespace tarvik {
 
 namespace {
@@ -26,19 +24,6 @@ public:
 private:
     QDateTime arrival_;
 };
-
-// The operator's reason in a store's error text ("reason (library text)"): the part that stays
-// the same while the same fault goes on.
-QString reason_of(const QString& error) {
-    const qsizetype bracket = error.indexOf(QStringLiteral(" ("));
-    return bracket > 0 ? error.left(bracket) : error;
-}
-
-// A store busy with another program frees itself; every other refusal needs the operator.
-bool needs_the_operator(const QString& reason) {
-    static const QString busy = reason_of(store_error_text(SQLITE_BUSY, QStringLiteral("busy")));
-    return reason != busy;
-}
 
 bool is_checkin(const CardInfo& record) {
     return record.status == QStringLiteral("checkin_data") ||
@@ -104,7 +89,7 @@ bool CheckinRecorder::write(const CardInfo& record) {
 }
 
 void CheckinRecorder::refused(const CardInfo& record, const QString& error) {
-    const QString reason = reason_of(error);
+    const QString reason = store_error_reason(error);
     {
         std::lock_guard lock(reason_mutex_);
         if (reason == wait_reason_) {
@@ -118,7 +103,8 @@ void CheckinRecorder::refused(const CardInfo& record, const QString& error) {
             .arg(record.card_id)
             .arg(record.device_id)
             .arg(error));
-    if (alert_ && needs_the_operator(reason)) {
+    // A store busy with another program frees itself; every other refusal needs the operator.
+    if (alert_ && !is_busy_store_error(error)) {
         alert_(error);
     }
 }

@@ -18,10 +18,10 @@ namespace tarvik {
 class RFIDReader;
 
 // The background reading thread: every 0.1 s (or as soon as a longer round allows) it takes what
-// the reader has waiting and hands the
-// bytes on with the segment of the reader's stream they belong to. A reader lost while connected is
-// opened again once a second as soon as it is back (the reader itself logs the loss and the
-// return); each change of the connection is told, so the labels follow the real state.
+// the reader has waiting and hands the bytes on with the segment of the reader's stream they
+// belong to. A reader lost while connected is opened again once a second as soon as it is back
+// (the reader itself logs the loss and the return); each change of the connection is told, so
+// the labels follow the real state.
 class ReadingLoop {
 public:
     // Bytes read, with their segment of the stream; runs on the reading thread.
