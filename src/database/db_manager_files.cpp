@@ -390,7 +390,8 @@ RestoreResult DatabaseManager::restore_from(const fs::path& source) {
         }
         return write_into_database(archive, source);
     } catch (const std::exception& failure) {
-        // Both ways catch what fails once a page is written: this is before.
+        // Opening the archive or the live file failed: no page is written yet (both ways judge
+        // themselves what fails later).
         return RestoreResult::refused(store_error_text(failure, db_path));
     }
 }
