@@ -9,6 +9,7 @@
 #include "database/free_space.h"
 #include "database/models.h"
 #include "database/read_result.h"
+#include "database/restore_result.h"
 #include "database/write_result.h"
 
 #include <QString>
@@ -364,16 +365,25 @@ public:
     // The same counts, checked: all five, or the first failure's text (also a closed store's),
     // so the counts are never shown as missing data.
     ReadResult<DbRow> read_database_stats();
-    // Replaces the database by the contents of `source` after checking that it is an SQLite file
-    // that passes PRAGMA quick_check and holds the program's tables, and that it is not the
-    // database file itself. The archive is written into the live file through SQLite's online
-    // backup on the store's connection: while another program holds the file the restore is
-    // refused with the busy reason and the file stays exactly as it was. A live file that is no
-    // database (or that the store cannot open) is replaced by a checked copy instead. Success
-    // leaves a file that passes integrity_check; the store is connected again on every path.
-    // The failure result's text says what was wrong ("няма достатъчно място на диска: {folder}"
-    // after a failed copy when the database folder's disk has less room than the source's size).
-    WriteResult restore_from(const std::filesystem::path& source);
+    // Replaces the database by the contents of `source` after checking, before a page of the
+    // database is written, that it is an SQLite file that passes PRAGMA integrity_check (the
+    // check that also judges the result), holds the program's tables and is not the database
+    // file itself; anything else is refused with the reason and the database untouched. The
+    // archive is written into the live file through SQLite's online backup on the store's
+    // connection: while another program holds the file the restore is refused with the busy
+    // reason and the file stays exactly as it was. A live file that is no database (or that the
+    // store cannot open, also while it is not connected) is replaced by a copy beside it, which
+    // must pass integrity_check before it takes the file's place. The result is then read again
+    // by integrity_check: a file that fails it (a copy spoiled on the way) is
+    // ReplacedDamaged with the check's first findings, since the earlier data are gone. The
+    // store is connected again on every path, on the archive's rows once it is replaced. A
+    // refusal after a failed copy says "няма достатъчно място на диска: {folder}" when the
+    // database folder's disk has less room than the source's size.
+    RestoreResult restore_from(const std::filesystem::path& source);
+    // Called with the file a restore has just written the archive into (the database itself, or
+    // the copy beside it that is to replace it) before the check reads it, so that tests can
+    // spoil it there as a faulty disk would. Nothing is called unless set.
+    void set_restore_copy_fault(std::function<void(const std::filesystem::path& written)> fault);
     // Where the backup and the restore read the room left on a disk (the machine's own file
     // systems unless set).
     void set_free_space_reader(FreeSpaceReader reader);
@@ -416,9 +426,18 @@ private:
     void back_up_into(const std::filesystem::path& target);
     // The two ways of a restore: into the live database through the online backup, or, where the
     // live file is no database, a checked copy renamed over it.
-    WriteResult write_into_database(SQLite::Database& archive, const std::filesystem::path& source);
-    WriteResult replace_database_file(SQLite::Database& archive,
+    RestoreResult write_into_database(SQLite::Database& archive,
                                       const std::filesystem::path& source);
+    RestoreResult replace_database_file(SQLite::Database& archive,
+                                        const std::filesystem::path& source);
+    // The archive written into `copy` with the source's time and writable bits, then checked
+    // whole: why it cannot take the database's place, or nothing.
+    std::optional<QString> write_checked_copy(SQLite::Database& archive,
+                                              const std::filesystem::path& source,
+                                              const std::filesystem::path& copy);
+    // Once the archive has replaced the database: the store connects to it afresh (the archive's
+    // schema) and integrity_check judges what reached the file.
+    RestoreResult open_restored_database(const std::filesystem::path& source);
     // The exact route, else the gender's all-ages route: row (route_name, required_devices).
     std::optional<DbRow> find_route(int route_option, const QString& gender, int age_group);
     QString current_local_timestamp() const;
@@ -427,6 +446,7 @@ private:
     const std::filesystem::path current_db_link_;
     const Clock& clock_;
     FreeSpaceReader free_space_ = system_free_space;
+    std::function<void(const std::filesystem::path&)> restore_copy_fault_;
     mutable std::recursive_timed_mutex mutex_;
     std::unique_ptr<SQLite::Database> conn_;
     std::chrono::milliseconds busy_timeout_;

@@ -162,7 +162,9 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
         // The file comes from outside; its schema must not run functions on our behalf.
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        const QString verdict = check_verdict(db, "PRAGMA quick_check(4)");
+        // The same full check that judges the result, before a page of the database is
+        // written: an index that disagrees with its table passes quick_check.
+        const QString verdict = integrity_verdict(db);
         if (verdict != QLatin1String("ok")) {
             return QStringLiteral("файлът е повреден (%1)").arg(integrity_findings(verdict));
         }
@@ -173,6 +175,21 @@ std::optional<QString> restore_source_problem(const fs::path& source) {
     } catch (const std::exception& error) {
         // The chosen file is not the store: its failure keeps the library's own text.
         return QStringLiteral("файлът не може да бъде прочетен: %1").arg(error_text(error));
+    }
+}
+
+// What the integrity check of a written file finds, or nothing when it is whole. A connection of
+// its own reads what reached the file; a check that cannot read it finds the library's reason.
+std::optional<QString> damage_found_in(const fs::path& file) {
+    try {
+        SQLite::Database db(file, SQLite::OPEN_READONLY);
+        const QString verdict = integrity_verdict(db);
+        if (verdict == QLatin1String("ok")) {
+            return std::nullopt;
+        }
+        return integrity_findings(verdict);
+    } catch (const std::exception& error) {
+        return error_text(error);
     }
 }
 
@@ -343,22 +360,22 @@ ReadResult<DbRow> DatabaseManager::read_database_stats() {
 
 // --- restore ---------------------------------------------------------------------------------
 
-WriteResult DatabaseManager::restore_from(const fs::path& source) {
+RestoreResult DatabaseManager::restore_from(const fs::path& source) {
     std::lock_guard lock(mutex_);
     std::error_code error;
     if (fs::is_directory(source, error)) {
-        return WriteResult::failure(
+        return RestoreResult::refused(
             QStringLiteral("избраното е папка, а не файл: %1").arg(path_to_qstring(source)));
     }
     if (!fs::is_regular_file(source, error)) {
-        return WriteResult::failure(
+        return RestoreResult::refused(
             QStringLiteral("файлът не е намерен: %1").arg(path_to_qstring(source)));
     }
     if (fs::equivalent(source, db_path, error)) {
-        return WriteResult::failure(QStringLiteral("избраният файл е самата текуща база данни"));
+        return RestoreResult::refused(QStringLiteral("избраният файл е самата текуща база данни"));
     }
     if (const auto problem = restore_source_problem(source)) {
-        return WriteResult::failure(*problem);
+        return RestoreResult::refused(*problem);
     }
     try {
         SQLite::Database archive(source, SQLite::OPEN_READONLY);
@@ -373,12 +390,19 @@ WriteResult DatabaseManager::restore_from(const fs::path& source) {
         }
         return write_into_database(archive, source);
     } catch (const std::exception& failure) {
-        return WriteResult::failure(store_error_text(failure, db_path));
+        // Opening the archive or the live file failed: no page is written yet (both ways judge
+        // themselves what fails later).
+        return RestoreResult::refused(store_error_text(failure, db_path));
     }
 }
 
-WriteResult DatabaseManager::write_into_database(SQLite::Database& archive,
-                                                 const fs::path& source) {
+void DatabaseManager::set_restore_copy_fault(std::function<void(const fs::path&)> fault) {
+    std::lock_guard lock(mutex_);
+    restore_copy_fault_ = std::move(fault);
+}
+
+RestoreResult DatabaseManager::write_into_database(SQLite::Database& archive,
+                                                   const fs::path& source) {
     // The archive's pages go into the live file on the store's own connection, under SQLite's
     // locks and journal: while another program holds the file (a read, a write under way, or its
     // uncommitted changes spilled into the file with their originals in its journal) the copy is
@@ -390,51 +414,28 @@ WriteResult DatabaseManager::write_into_database(SQLite::Database& archive,
     }
     if (step != SQLITE_DONE) {
         const QString reason = store_error_text(step, library_text_of(step), db_path);
-        return WriteResult::failure(
+        return RestoreResult::refused(
             is_lack_of_room(step)
                 ? full_disk_text(source, db_path.parent_path(), free_space_).value_or(reason)
                 : reason);
     }
-    // A connection of its own for the archive's schema, and the check reads what reached the
-    // file.
-    reconnect();
-    const QString verdict = integrity_verdict(database());
-    if (verdict != QLatin1String("ok")) {
-        return WriteResult::failure(damaged_database_text(verdict));
+    if (restore_copy_fault_) {
+        restore_copy_fault_(db_path);
     }
-    std::error_code ignored;
-    fs::last_write_time(db_path, fs::last_write_time(source, ignored), ignored);
-    return WriteResult::success();
+    return open_restored_database(source);
 }
 
-WriteResult DatabaseManager::replace_database_file(SQLite::Database& archive,
-                                                   const fs::path& source) {
+RestoreResult DatabaseManager::replace_database_file(SQLite::Database& archive,
+                                                     const fs::path& source) {
     // The live file is no database SQLite can read, so no program can hold it: a checked copy
     // beside it takes its place by a rename, and the file is either the old one or the whole
     // archive.
     fs::path temporary = db_path;
     temporary += kPartialRestoreSuffix;
     remove_database_file(temporary);
-    try {
-        {
-            SQLite::Database copy(temporary, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            const int step = copy_pages(copy, archive);
-            if (step != SQLITE_DONE) {
-                throw DatabaseError(store_error_text(step, library_text_of(step), db_path));
-            }
-            const QString verdict = integrity_verdict(copy);
-            if (verdict != QLatin1String("ok")) {
-                throw DatabaseError(damaged_database_text(verdict));
-            }
-        }
-        fs::last_write_time(temporary, fs::last_write_time(source));
-        // The live file must stay writable, whatever the archive's bits were.
-        fs::permissions(temporary, fs::status(source).permissions() | fs::perms::owner_read |
-                                       fs::perms::owner_write);
-    } catch (const std::exception& copy_error) {
+    if (const auto problem = write_checked_copy(archive, source, temporary)) {
         remove_database_file(temporary);
-        return WriteResult::failure(full_disk_text(source, db_path.parent_path(), free_space_)
-                                        .value_or(store_error_text(copy_error, db_path)));
+        return RestoreResult::refused(*problem);
     }
     close();
     // A journal beside the unreadable file holds none of the archive's pages: played back into
@@ -443,20 +444,64 @@ WriteResult DatabaseManager::replace_database_file(SQLite::Database& archive,
     fs::path journal = db_path;
     journal += "-journal";
     fs::remove(journal, error);
-    WriteResult result = WriteResult::success();
     fs::rename(temporary, db_path, error);
-    if (error) {
-        remove_database_file(temporary);
-        result = WriteResult::failure(
-            QStringLiteral("файлът на базата данни не може да бъде заменен (%1)")
-                .arg(QString::fromStdString(error.message())));
+    if (!error) {
+        return open_restored_database(source);
     }
+    remove_database_file(temporary);
     try {
         connect();
-    } catch (const DatabaseError& connect_error) {
-        return WriteResult::failure(connect_error.text());
+    } catch (const DatabaseError&) {
+        // The old file did not open before the restore either.
     }
-    return result;
+    return RestoreResult::refused(
+        QStringLiteral("файлът на базата данни не може да бъде заменен (%1)")
+            .arg(QString::fromStdString(error.message())));
+}
+
+std::optional<QString> DatabaseManager::write_checked_copy(SQLite::Database& archive,
+                                                           const fs::path& source,
+                                                           const fs::path& copy) {
+    try {
+        {
+            SQLite::Database into(copy, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            const int step = copy_pages(into, archive);
+            if (step != SQLITE_DONE) {
+                throw DatabaseError(store_error_text(step, library_text_of(step), db_path));
+            }
+        }
+        fs::last_write_time(copy, fs::last_write_time(source));
+        // The live file must stay writable, whatever the archive's bits were.
+        fs::permissions(copy, fs::status(source).permissions() | fs::perms::owner_read |
+                                  fs::perms::owner_write);
+    } catch (const std::exception& copy_error) {
+        return full_disk_text(source, db_path.parent_path(), free_space_)
+            .value_or(store_error_text(copy_error, db_path));
+    }
+    if (restore_copy_fault_) {
+        restore_copy_fault_(copy);
+    }
+    if (const auto damage = damage_found_in(copy)) {
+        return QStringLiteral("копието на архива в папката на базата данни е повредено (%1); "
+                              "базата данни не е променена")
+            .arg(*damage);
+    }
+    return std::nullopt;
+}
+
+RestoreResult DatabaseManager::open_restored_database(const fs::path& source) {
+    std::error_code ignored;
+    fs::last_write_time(db_path, fs::last_write_time(source, ignored), ignored);
+    // A connection of its own for the archive's schema.
+    try {
+        reconnect();
+    } catch (const DatabaseError& failure) {
+        return RestoreResult::replaced_damaged(failure.text());
+    }
+    if (const auto damage = damage_found_in(db_path)) {
+        return RestoreResult::replaced_damaged(*damage);
+    }
+    return RestoreResult::replaced();
 }
 
 void DatabaseManager::set_free_space_reader(FreeSpaceReader reader) {

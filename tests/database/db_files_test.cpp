@@ -53,6 +53,22 @@ std::string integrity_of(const fs::path& file) {
     return db.execAndGet("PRAGMA integrity_check").getString();
 }
 
+std::string quick_check_of(const fs::path& file) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    return db.execAndGet("PRAGMA quick_check").getString();
+}
+
+// A copy of a database holding two check-ins whose card index disagrees with its table: only the
+// full integrity_check finds it.
+fs::path copy_with_an_index_on_another_column(const fs::path& database, const fs::path& copy) {
+    fs::copy_file(database, copy, fs::copy_options::overwrite_existing);
+    SQLite::Database(copy, SQLite::OPEN_READWRITE)
+        .exec("INSERT INTO checkins (card_uid, device_id) VALUES ('AA', 13), ('BB', 14)");
+    test::point_the_card_index_at_another_column(copy);
+    EXPECT_EQ(quick_check_of(copy), "ok");
+    return copy;
+}
+
 // A copy of a database whose schema and columns read as they should, with one leaf page of the
 // users table overwritten: only a check of the table pages themselves finds it.
 fs::path copy_with_a_damaged_users_page(const fs::path& database, const fs::path& copy) {
@@ -310,8 +326,8 @@ protected:
 TEST_F(RestoreTest, AnArchiveReplacesTheDataAndTheStoreGoesOn) {
     const fs::path archive = archive_with_one_participant();
     fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read);
-    const WriteResult result = db->restore_from(archive);
-    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const RestoreResult result = db->restore_from(archive);
+    ASSERT_TRUE(result) << result.error.toStdString();
     EXPECT_TRUE(db->get_user_by_card("OLD").has_value());
     EXPECT_FALSE(db->get_user_by_card("NEW").has_value());
     EXPECT_TRUE((fs::status(config.DATABASE_PATH).permissions() & fs::perms::owner_write) !=
@@ -366,8 +382,8 @@ TEST_F(RestoreTest, WhileAnotherProgramHoldsTheFileTheRestoreIsRefusedAndTheFile
             ASSERT_NE(held_bytes, committed_bytes);
         }
 
-        const WriteResult result = db->restore_from(archive);
-        EXPECT_FALSE(result.ok);
+        const RestoreResult result = db->restore_from(archive);
+        EXPECT_EQ(result.outcome, RestoreResult::Outcome::Refused);
         EXPECT_EQ(result.error, "базата данни е заета от друга програма (database is locked)");
         EXPECT_TRUE(bytes_of(config.DATABASE_PATH) == held_bytes);
         EXPECT_TRUE(bytes_of(journal) == held_journal);
@@ -380,8 +396,8 @@ TEST_F(RestoreTest, WhileAnotherProgramHoldsTheFileTheRestoreIsRefusedAndTheFile
         EXPECT_TRUE(db->is_connected());
     }
     // Nobody holds it now.
-    const WriteResult restored = db->restore_from(archive);
-    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    const RestoreResult restored = db->restore_from(archive);
+    ASSERT_TRUE(restored) << restored.error.toStdString();
     EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
 }
 
@@ -405,16 +421,73 @@ TEST_F(RestoreTest, ALiveFileThatDoesNotReadIsRestoredToo) {
              db->close();
              test::write_random_bytes(config.DATABASE_PATH);
          }},
+        {"a link into a folder that is gone and the store not connected",
+         [&] {
+             db->close();
+             fs::remove(config.DATABASE_PATH);
+             fs::create_symlink(base / "removed" / "rfid_database.db", config.DATABASE_PATH);
+             // The store cannot open it at all.
+             EXPECT_THROW(db->connect(), DatabaseError);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
-        const WriteResult result = db->restore_from(archive);
-        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        const RestoreResult result = db->restore_from(archive);
+        ASSERT_TRUE(result) << result.error.toStdString();
         EXPECT_EQ(integrity_of(config.DATABASE_PATH), "ok");
         EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
         EXPECT_TRUE(db->save_checkin("OLD", 1, 10, CardInfo{}));
         EXPECT_FALSE(fs::exists(config.DATABASE_PATH.string() + ".restore"));
+    }
+}
+
+// A copy spoiled on its way to the disk, after the archive passed its check: the check of what
+// reached the file judges it. Written into the live database, the data are already the
+// archive's, which is no refusal; the copy that was to take a damaged file's place leaves that
+// file as it was.
+TEST_F(RestoreTest, AResultThatFailsItsCheckIsToldApartFromARefusal) {
+    ASSERT_TRUE(db->save_checkin("OLD", 13, 10, CardInfo{}));
+    const fs::path archive = archive_with_one_participant();
+    const fs::path copy = config.DATABASE_PATH.string() + ".restore";
+    const QString findings = "row 1 missing from index idx_checkins_card_uid";
+    const struct {
+        const char* name;
+        std::function<void()> spoil_live_file;
+        fs::path written;
+        RestoreResult::Outcome outcome;
+        QString error;
+    } cases[] = {
+        {"written into the live database", [] {}, config.DATABASE_PATH,
+         RestoreResult::Outcome::ReplacedDamaged, findings},
+        {"the copy to replace a file of random bytes",
+         [&] { test::replace_the_store_by_random_bytes(*db); }, copy,
+         RestoreResult::Outcome::Refused,
+         "копието на архива в папката на базата данни е повредено (" + findings +
+             "); базата данни не е променена"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil_live_file();
+        const std::string before = bytes_of(config.DATABASE_PATH);
+        std::vector<fs::path> spoiled;
+        db->set_restore_copy_fault([&spoiled](const fs::path& written) {
+            spoiled.push_back(written);
+            test::point_the_card_index_at_another_column(written);
+        });
+        const RestoreResult result = db->restore_from(archive);
+        db->set_restore_copy_fault({});
+        EXPECT_EQ(spoiled, std::vector<fs::path>{c.written});
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(db->is_connected());
+        EXPECT_FALSE(fs::exists(copy));
+        if (result.replaced_database()) {
+            EXPECT_TRUE(rows_of(config.DATABASE_PATH) == rows_of(archive));
+            EXPECT_TRUE(db->get_user_by_card("OLD").has_value());
+        } else {
+            EXPECT_TRUE(bytes_of(config.DATABASE_PATH) == before);
+        }
     }
 }
 
@@ -423,8 +496,8 @@ TEST_F(RestoreTest, TheDatabaseItselfIsRefusedAlsoThroughCurrentDb) {
     const std::string before = bytes_of(config.DATABASE_PATH);
     for (const fs::path& source : {config.DATABASE_PATH, config.CURRENT_DB_SYMLINK}) {
         SCOPED_TRACE(source.string());
-        const WriteResult result = db->restore_from(source);
-        EXPECT_FALSE(result.ok);
+        const RestoreResult result = db->restore_from(source);
+        EXPECT_EQ(result.outcome, RestoreResult::Outcome::Refused);
         EXPECT_EQ(result.error, "избраният файл е самата текуща база данни");
         expect_database_unchanged(before);
     }
@@ -471,6 +544,8 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
 
     const fs::path damaged_page =
         copy_with_a_damaged_users_page(config.DATABASE_PATH, base / "damaged_page.db");
+    const fs::path index_on_another_column =
+        copy_with_an_index_on_another_column(config.DATABASE_PATH, base / "index.db");
 
     const std::string before = bytes_of(config.DATABASE_PATH);
     const std::vector<std::pair<fs::path, QString>> cases = {
@@ -478,6 +553,9 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
         {foreign, "във файла липсва таблицата users"},
         {broken, "файл"},
         {damaged_page, "файлът е повреден ("},
+        {index_on_another_column, "файлът е повреден (row 1 missing from index "
+                                  "idx_checkins_card_uid; row 2 missing from index "
+                                  "idx_checkins_card_uid)"},
         {lacking, "в таблицата users липсва колоната family"},
         {users_view, "users във файла не е таблица"},
         {wiping_trigger, "файлът съдържа тригер wipe"},
@@ -488,8 +566,8 @@ TEST_F(RestoreTest, FilesThatAreNotTheProgramsDatabaseAreRefused) {
     };
     for (const auto& [source, error] : cases) {
         SCOPED_TRACE(source.string());
-        const WriteResult result = db->restore_from(source);
-        EXPECT_FALSE(result.ok);
+        const RestoreResult result = db->restore_from(source);
+        EXPECT_EQ(result.outcome, RestoreResult::Outcome::Refused);
         EXPECT_TRUE(result.error.startsWith(error)) << result.error.toStdString();
         expect_database_unchanged(before);
     }
@@ -500,7 +578,7 @@ TEST_F(RestoreTest, TheConnectionDistrustsTheFilesSchemaAlsoAfterARestore) {
     for (const bool restored : {false, true}) {
         SCOPED_TRACE(restored ? "after a restore" : "at start");
         if (restored) {
-            ASSERT_TRUE(db->restore_from(archive).ok);
+            ASSERT_TRUE(db->restore_from(archive));
         }
         const QueryResult trusted = db->execute_safe_query("PRAGMA trusted_schema", {}, true);
         ASSERT_TRUE(trusted.row);
@@ -597,7 +675,7 @@ TEST_F(ReplaceParticipantsTest, TheListReplacesEveryParticipantAndTheirCheckins)
             {"card_uid": "N2", "name": "Мария", "registration_date": "1.12.2025"},
             {"card_uid": "N3", "name": "Яна", "surname": null, "registration_date": null}])");
     const WriteResult result = db->replace_participants(entries);
-    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_TRUE(result) << result.error.toStdString();
 
     EXPECT_EQ(count("users"), 3);
     EXPECT_TRUE(db->get_checkins_by_card("OLD1").empty());

@@ -297,6 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                       sqlite3_close(other);
                       return file;
                   }},
+        // Every page reads, so the file passes quick_check; its card index disagrees with its
+        // table.
+        BadSource{"AnIndexThatDisagreesWithItsTable",
+                  [](SettingsSystemTest& t, const fs::path& folder) {
+                      fs::create_directories(folder);
+                      const fs::path file = folder / "index.db";
+                      fs::copy_file(t.back_up(), file);
+                      SQLite::Database(file.string(), SQLite::OPEN_READWRITE)
+                          .exec("INSERT INTO checkins (card_uid, device_id) VALUES ('AA', 13)");
+                      point_the_card_index_at_another_column(file);
+                      return file;
+                  }},
         BadSource{"TheLiveFileItself", [](SettingsSystemTest& t,
                                           const fs::path&) { return t.app->config.DATABASE_PATH; }},
         BadSource{"ALinkToTheLiveFile",
@@ -400,6 +412,35 @@ INSTANTIATE_TEST_SUITE_P(
                            "Грешка при възстановяване: файлът не е база данни на SQLite");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The archive passed its check, but what reached the file fails it (here the copy is spoiled on
+// its way): the earlier data are gone, so the box says the database was replaced, what the check
+// found and what to do, and the screens show the restored data as after a success.
+TEST_F(SettingsSystemTest, AResultFailingItsCheckIsSaidAsReplacedAndTheScreensShowIt) {
+    ASSERT_TRUE(app->db.add_user(participant("AB12CD34", "Иван")));
+    ASSERT_TRUE(app->db.save_checkin("AB12CD34", 13, 3600, CardInfo{}));
+    const fs::path archive = back_up();
+    ASSERT_TRUE(app->db.add_user(participant("EF56AB78", "Мария")));
+    app->card_sync_cache[QStringLiteral("AB12CD34")] = CardSyncEntry{};
+    journal.calls.clear();
+    app->db.set_restore_copy_fault(
+        [](const fs::path& written) { point_the_card_index_at_another_column(written); });
+
+    restore(archive);
+    ASSERT_EQ(prompts().calls().size(), 3u) << prompts().summary().join('\n').toStdString();
+    const auto& box = prompts().calls()[2];
+    EXPECT_EQ(box.kind, Kind::Error);
+    EXPECT_EQ(box.title, "Грешка");
+    EXPECT_EQ(box.text, "Базата данни е заменена от " + native(archive) +
+                            ", но проверката на резултата откри повреда: row 1 missing from "
+                            "index idx_checkins_card_uid\n\nВъзстановете друго резервно "
+                            "копие, преди да продължите работа.");
+    EXPECT_EQ(journal.calls, (QStringList{"end_edit_mode", "close_edit_windows", "refresh_users",
+                                          "refresh_start_groups"}));
+    EXPECT_TRUE(app->card_sync_cache.empty());
+    ASSERT_EQ(app->db.get_all_users().size(), 1u);
+    EXPECT_EQ(app->db.get_all_users()[0].value("card_uid").to_text(), "AB12CD34");
+}
 
 TEST_F(SettingsSystemTest, CancelledRestoreChangesNothing) {
     const QByteArray before = file_bytes(app->config.DATABASE_PATH);

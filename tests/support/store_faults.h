@@ -64,6 +64,17 @@ inline void write_random_bytes(const std::filesystem::path& path, std::streamoff
     }
 }
 
+// Makes the file's schema say that the index of the check-ins' cards is on their devices,
+// through a connection that may write the schema as a tool editing a database by hand can: every
+// page still reads, so quick_check passes, while integrity_check finds each check-in missing
+// from the index. The file must hold check-ins for the check to find anything.
+inline void point_the_card_index_at_another_column(const std::filesystem::path& path) {
+    SQLite::Database file(path.string(), SQLite::OPEN_READWRITE);
+    file.exec("PRAGMA writable_schema = ON");
+    file.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX idx_checkins_card_uid ON "
+              "checkins(device_id)' WHERE name = 'idx_checkins_card_uid'");
+}
+
 // Overwrites the store's file with random bytes and reconnects the store, as a damaged file or
 // one that is no database does: every operation then fails.
 inline void replace_the_store_by_random_bytes(DatabaseManager& db) {

@@ -189,19 +189,31 @@ void SystemPage::restore_database() {
         return;
     }
     // One store operation: checks the file, swaps it in under the store's lock and reconnects;
-    // a refused or failed restore leaves the database as it was.
-    const WriteResult result = app.db.restore_from(*source);
-    if (!result) {
+    // a refused restore leaves the database as it was.
+    const RestoreResult result = app.db.restore_from(*source);
+    if (!result.replaced_database()) {
         error(QStringLiteral("Грешка при възстановяване: %1").arg(result.error));
         return;
     }
+    // Whatever its check found, the earlier data are gone: the screens show the archive's.
+    show_restored_data();
+    if (!result) {
+        error(QStringLiteral("Базата данни е заменена от %1, но проверката на резултата откри "
+                             "повреда: %2\n\nВъзстановете друго резервно копие, преди да "
+                             "продължите работа.")
+                  .arg(QDir::toNativeSeparators(path_to_qstring(*source)), result.error));
+        return;
+    }
+    information(QStringLiteral("Базата данни е възстановена успешно!"));
+}
+
+void SystemPage::show_restored_data() {
     // Ids held by an open form or window belong to the replaced data.
     app.registration_tab->end_edit_mode();
     app.registration_tab->close_list_picker();
     app.start_tab->close_edit_windows();
     app.card_sync_cache.clear();
     app.refresh_all_data();
-    information(QStringLiteral("Базата данни е възстановена успешно!"));
 }
 
 void SystemPage::fix_route_settings_all_devices() {

@@ -36,6 +36,8 @@ public:
 private:
     QWidget* create_timezone_group(QWidget* page);
     QWidget* create_additional_info_group(QWidget* page);
+    // After a restore, sound or not: edit modes end, edit windows close, the screens reload.
+    void show_restored_data();
 
     RoutesPage& routes_;
     QLineEdit* additional_info_entry_ = nullptr;
