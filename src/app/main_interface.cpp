@@ -12,14 +12,13 @@
 #include "gui/common/serial_page.h"
 #include "gui/common/settings_page.h"
 #include "gui/common/start_page.h"
+#include "gui/common/window_fit.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -82,8 +81,9 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
               }
           }) {
     root->setWindowTitle(QStringLiteral("🎯 Tarvik за Управление"));
-    center_window();
     create_interface();
+    // Once the interface is built, so that the window is placed at the size it settles at.
+    center_window();
     process_message_queue();
     // What an earlier run could not store heads the queue, so every new line waits behind it;
     // the reading thread reads the file and its passes write it while the window is up.
@@ -108,13 +108,7 @@ void RFIDMainInterface::center_window() {
     if (root->layout() != nullptr) {
         root->layout()->activate();
     }
-    root->resize(1000, 600);
-    const QScreen* screen =
-        root->screen() != nullptr ? root->screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QSize size = screen->size();
-        root->move(size.width() / 2 - 500, size.height() / 2 - 300);
-    }
+    centre_window_on_screen(root, QSize(1000, 600));
 }
 
 void RFIDMainInterface::create_interface() {

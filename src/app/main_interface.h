@@ -63,6 +63,7 @@ public:
     RFIDMainInterface(const RFIDMainInterface&) = delete;
     RFIDMainInterface& operator=(const RFIDMainInterface&) = delete;
 
+    // 1000 x 600, or the window's minimum where larger, centred in its screen's available area.
     void center_window();
     void create_interface();
     void refresh_all_data() override;

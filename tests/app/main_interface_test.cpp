@@ -57,9 +57,14 @@ protected:
 
 TEST_F(MainInterfaceTest, BuildsTheWindowWithItsFivePagesAndStopsItsThread) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("🎯 Tarvik за Управление"));
-    EXPECT_EQ(window.size(), QSize(1000, 600));
-    const QSize screen = window.screen()->size();
-    EXPECT_EQ(window.pos(), QPoint(screen.width() / 2 - 500, screen.height() / 2 - 300));
+    // 1000 x 600 is wider than the test's screen of 800 x 800 with frames of 2 pixels: the window
+    // is fitted into it, frame included, and centred.
+    const QRect area = window.screen()->availableGeometry();
+    const QRect outer = window.frameGeometry();
+    EXPECT_EQ(window.size(), QSize(area.width() - 4, 600));
+    EXPECT_TRUE(area.contains(outer)) << ::testing::PrintToString(outer);
+    EXPECT_LE((outer.center() - area.center()).manhattanLength(), 2)
+        << ::testing::PrintToString(outer);
     ASSERT_EQ(app.notebook->count(), 5);
     QStringList texts;
     for (int page = 0; page < app.notebook->count(); ++page) {

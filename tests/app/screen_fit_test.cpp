@@ -307,9 +307,9 @@ void expect_table_follows_the_column_rule(const TableView* table) {
     }
 }
 
-class ScreenFitTest : public ::testing::TestWithParam<FitCase> {
-protected:
-    ScreenFitTest() : config(folder / "base") {
+// The program's start on a folder of its own, its boxes scripted.
+struct ProgramOnAFolder {
+    ProgramOnAFolder() : config(folder / "base") {
         options.platform.system = QStringLiteral("linux");
         options.platform.environment = [](const char*) { return std::optional<QString>(); };
         options.platform.home = folder / "home";
@@ -319,6 +319,14 @@ protected:
         options.config = &config;
     }
 
+    test::TempFolder folder;
+    Config config;
+    ScriptedPrompts prompts;
+    StartupOptions options;
+};
+
+class ScreenFitTest : public ::testing::TestWithParam<FitCase>, protected ProgramOnAFolder {
+protected:
     // Starts the program with the event stored and a classification run, sizes its window as
     // the case says and runs the check.
     void run_at_case_size(const std::function<void(RFIDMainInterface&, MainWindow&)>& check) {
@@ -348,11 +356,6 @@ protected:
     void run_at_case_size(const std::function<void(RFIDMainInterface&)>& check) {
         run_at_case_size([&](RFIDMainInterface& app, MainWindow&) { check(app); });
     }
-
-    test::TempFolder folder;
-    Config config;
-    ScriptedPrompts prompts;
-    StartupOptions options;
 };
 
 TEST_P(ScreenFitTest, FieldsDropDownsAndButtonsKeepTheirNaturalHeight) {
@@ -775,6 +778,66 @@ TEST_P(ScreenFitTest, TheGroupEditWindowFollowsTheColumnRule) {
         window->close();
     });
 }
+
+// A screen and the size the main window opens at on it.
+struct OpeningCase {
+    QSize screen;
+    QSize window;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* out) {
+    *out << "opening on a " << c.screen.width() << "x" << c.screen.height() << " screen";
+}
+
+class OpeningWindowTest : public ::testing::TestWithParam<OpeningCase>,
+                          protected ProgramOnAFolder {};
+
+TEST_P(OpeningWindowTest, OpensCentredInTheAvailableAreaWithTheButtonsUnderTheTablesInSight) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), GetParam().screen)
+        << "run with QT_QPA_PLATFORM=offscreen:configfile= naming a screen of that size";
+    bool ran = false;
+    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
+        ran = true;
+        test::pump_events(std::chrono::milliseconds(50));
+        const QRect area = window.screen()->availableGeometry();
+        const QRect outer = window.frameGeometry();
+        EXPECT_EQ(window.size(), GetParam().window);
+        const std::string where =
+            ::testing::PrintToString(outer) + " in " + ::testing::PrintToString(area);
+        EXPECT_TRUE(area.contains(outer)) << where;
+        const QPoint off_centre = outer.center() - area.center();
+        EXPECT_LE(std::abs(off_centre.x()), 1) << where;
+        EXPECT_LE(std::abs(off_centre.y()), 1) << where;
+        app.notebook->setCurrentIndex(AppInterface::ClassificationPageIndex);
+        test::pump_events(std::chrono::milliseconds(50));
+        const QList<QPushButton*> buttons = shown<QPushButton>(app.notebook->currentWidget());
+        EXPECT_GE(buttons.size(), 4);
+        for (const QPushButton* button : buttons) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(area.contains(place))
+                << described(button) << " at " << ::testing::PrintToString(place);
+        }
+        window.close();
+    };
+    EXPECT_EQ(run_application(options), 0);
+    EXPECT_TRUE(ran);
+}
+
+// 1000 x 600 where the minimum of the screen's scale allows it, else that minimum; on a wide
+// screen too low for the minimum (scale 2.0 from its width), as high as the area less its frame
+// (2 pixels on every side there).
+INSTANTIATE_TEST_SUITE_P(Screens, OpeningWindowTest,
+                         ::testing::Values(OpeningCase{QSize(1366, 768), QSize(1000, 600)},
+                                           OpeningCase{QSize(1920, 1080), QSize(1350, 825)},
+                                           OpeningCase{QSize(2560, 1440), QSize(1800, 1100)},
+                                           OpeningCase{QSize(2560, 1080), QSize(1800, 1076)}),
+                         [](const ::testing::TestParamInfo<OpeningCase>& info) {
+                             const QSize screen = info.param.screen;
+                             return QStringLiteral("on%1x%2_opening")
+                                 .arg(screen.width())
+                                 .arg(screen.height())
+                                 .toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ScreenFitTest,

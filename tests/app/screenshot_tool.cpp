@@ -2,7 +2,8 @@
 // page) at every window size the program must work at, and closes it:
 //   tarvik_screenshots [--sample] BASE_FOLDER OUTPUT_FOLDER
 // Pictures go to OUTPUT_FOLDER/WIDTHxHEIGHT/page-N.png and page-N-M.png (maximised-WIDTHxHEIGHT
-// for the window maximised on the screen). With --sample the store is first filled with the
+// for the window maximised on the screen); OUTPUT_FOLDER/opening-on-screen.png is the screen as
+// the window opens on it. With --sample the store is first filled with the
 // sample event (300 participants, some with long names and settlements, start groups, check-ins
 // giving every status) and a classification is run; the secondary windows (the operating manual, a
 // group's edit, add and view windows, a time-detail window, the classification preview) are then
@@ -268,6 +269,12 @@ int main(int argc, char* argv[]) {
                 run->click();
             }
             tarvik::settle();
+        }
+        // The whole screen as the window opens on it, before any size is set.
+        if (QScreen* screen = window.screen()) {
+            QDir().mkpath(output);
+            ok = tarvik::save_picture(screen->grabWindow(0), output + "/opening-on-screen.png") &&
+                 ok;
         }
         for (const tarvik::WindowSize& size : tarvik::kWindowSizes) {
             const QString folder = output + QLatin1Char('/') + tarvik::size_window(window, size);

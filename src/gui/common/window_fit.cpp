@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace tarvik {
@@ -45,6 +46,27 @@ void fit_window_to_screen(QWidget* window, QSize wanted) {
     const QWidget* framed = window->isVisible() || owner == nullptr ? window : owner;
     const WindowPlacement placement = place_window(wanted, available, frame_margins_of(framed),
                                                    owner ? owner->frameGeometry() : available);
+    window->resize(placement.size);
+    window->move(placement.frame_position);
+}
+
+void centre_window_on_screen(QWidget* window, QSize wanted) {
+    // Asking for the native window creates it, and the platform reports its frame from then on
+    // where it knows the frame before the window is shown.
+    static_cast<void>(window->winId());
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        window->resize(wanted.expandedTo(window->minimumSize()));
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    const QSize room = available.size().shrunkBy(frame);
+    if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height()) {
+        window->setMinimumSize(window->minimumSize().boundedTo(room));
+    }
+    const WindowPlacement placement =
+        place_window(wanted.expandedTo(window->minimumSize()), available, frame, available);
     window->resize(placement.size);
     window->move(placement.frame_position);
 }

@@ -29,4 +29,9 @@ WindowPlacement place_window(QSize wanted, const QRect& available, const QMargin
 // small one.
 void fit_window_to_screen(QWidget* window, QSize wanted);
 
+// Sizes a main window, before it is shown, to the wanted size or its minimum where that is
+// larger, and places it centred in the available area of its screen, its frame wholly inside. A
+// window the area cannot hold is fitted into it, its minimum lowered to the area where need be.
+void centre_window_on_screen(QWidget* window, QSize wanted);
+
 } // namespace tarvik
