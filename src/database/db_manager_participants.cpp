@@ -135,10 +135,6 @@ ReadResult<DbRows> DatabaseManager::read_all_users() {
                              " FROM users ORDER BY registration_date DESC, id");
 }
 
-QStringList DatabaseManager::get_registered_settlements() {
-    return read_registered_settlements().value;
-}
-
 ReadResult<QStringList> DatabaseManager::read_registered_settlements() {
     std::lock_guard lock(mutex_);
     const ReadResult<DbRows> rows = fetch_all_checked("SELECT DISTINCT settlement FROM users");
