@@ -27,6 +27,7 @@ namespace tarvik {
 namespace {
 
 using test::BrokenStore;
+using test::choose;
 using test::ClassificationScreenTest;
 using test::Kind;
 using test::StoreFault;
