@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_text.h"
+#include "base/file_error.h"
 #include "config.h"
 #include "gui/common/prompts.h"
 #include "utils/whole_file_writer.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -45,8 +47,9 @@ int whole_number(const ordered_json& object, const char* key, int fallback) {
 
 QByteArray read_whole_file(const std::filesystem::path& path) {
     QFile file(path_to_qstring(path));
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(file.errorString().toStdString());
+        throw std::runtime_error(file_read_error_text(errno, file.errorString()).toStdString());
     }
     return file.readAll();
 }

@@ -22,16 +22,6 @@ QString right(const QString& text, int width) {
     return rjust(text, width);
 }
 
-// Lines joined, each ended by a line feed.
-QString joined(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += u'\n';
-    }
-    return text;
-}
-
 const QString& cell(const ResultLine& line, ResultColumn column) {
     return line.cells[column];
 }
@@ -108,7 +98,7 @@ QString ClassificationReports::preview_text(const ClassificationView& view) {
             lines << team_line(line);
         }
     }
-    return joined(lines);
+    return lines_text(lines);
 }
 
 QString ClassificationReports::classification_txt(const ClassificationView& view,
@@ -142,7 +132,7 @@ QString ClassificationReports::classification_txt(const ClassificationView& view
             lines << team_line(line);
         }
     }
-    return joined(lines);
+    return lines_text(lines);
 }
 
 QString ClassificationReports::team_stats_txt(const std::vector<TeamLine>& team_lines) {
@@ -151,7 +141,7 @@ QString ClassificationReports::team_stats_txt(const std::vector<TeamLine>& team_
     for (const TeamLine& line : team_lines) {
         lines << team_line(line);
     }
-    return joined(lines);
+    return lines_text(lines);
 }
 
 QString ClassificationReports::filter_line(const ClassificationView& view) {

@@ -38,15 +38,6 @@ QString start_number_text(const ClassificationResult& participant) {
     return participant.start_number ? QString::number(*participant.start_number) : QString();
 }
 
-QString joined(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += u'\n';
-    }
-    return text;
-}
-
 QString table_line(const QStringList& values) {
     static const int widths[] = {25, 20, 12, 20, 12, 10};
     QStringList padded;
@@ -177,7 +168,7 @@ QString TimeDetails::txt_type(const DetailRow& row) {
 QString TimeDetails::participant_info(const ClassificationResult& participant,
                                       const QString& start_real_time,
                                       const QString& final_real_time, const QString& route_name) {
-    return joined(participant_lines(participant, start_real_time, final_real_time, route_name));
+    return lines_text(participant_lines(participant, start_real_time, final_real_time, route_name));
 }
 
 QString TimeDetails::summary(const ClassificationResult& participant, int checkin_count,
@@ -226,7 +217,7 @@ QString detail_text(const ClassificationResult& participant, const std::vector<D
               << QStringLiteral("FINAL релационно: %1").arg(participant.rel_final_time);
     }
     lines << QStringLiteral("FINAL - START: %1").arg(participant.total_time_formatted);
-    return joined(lines);
+    return lines_text(lines);
 }
 
 } // namespace

@@ -146,7 +146,6 @@ public:
     ReadResult<DbRows> read_all_users();
     // Each settlement of the registered participants once, in no particular order (the
     // participants' settlement column alone, so a big field is not read whole for it).
-    QStringList get_registered_settlements();
     ReadResult<QStringList> read_registered_settlements();
     // A filter not given does not restrict; one given as 0 or "" does. Ordered by start_number
     // (none first), family, name.

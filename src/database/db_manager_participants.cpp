@@ -8,7 +8,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <mutex>
-#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -136,10 +135,6 @@ ReadResult<DbRows> DatabaseManager::read_all_users() {
                              " FROM users ORDER BY registration_date DESC, id");
 }
 
-QStringList DatabaseManager::get_registered_settlements() {
-    return read_registered_settlements().value;
-}
-
 ReadResult<QStringList> DatabaseManager::read_registered_settlements() {
     std::lock_guard lock(mutex_);
     const ReadResult<DbRows> rows = fetch_all_checked("SELECT DISTINCT settlement FROM users");
@@ -193,8 +188,7 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
     }
     std::unique_lock<std::recursive_timed_mutex> turn(mutex_, std::defer_lock);
     if (busy_timeout && !turn.try_lock_for(*busy_timeout)) {
-        return WriteResult::failure(store_error_text(
-            SQLITE_BUSY, QStringLiteral("the store is in use by another operation")));
+        return WriteResult::failure(own_operation_busy_text());
     }
     const BusyWaitLimit limit(mutex_, conn_, busy_timeout, busy_timeout_);
     try {
@@ -203,7 +197,8 @@ WriteResult DatabaseManager::save_checkin(const QString& card_uid, std::int64_t 
         transaction.commit();
         return WriteResult::success();
     } catch (const std::exception& error) {
-        const QString text = store_error_text(error, db_path);
+        // The check-in recorder tries the write again by itself: no advice to try again.
+        const QString text = store_wait_text(error, db_path);
         Console::print(QStringLiteral("Грешка при запис на чекване: %1").arg(text));
         Console::print_error(QStringLiteral("  карта %1, устройство %2, секунди %3")
                                  .arg(card_uid)

@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kBusy = QStringLiteral("базата данни е заета от друга програма");
+// What the operator can do about a busy store; a check-in's write waits by itself instead.
+const QString kBusyAdvised =
+    kBusy + QStringLiteral(": затворете програмата, която използва файла на базата данни, и "
+                           "опитайте отново");
+const QString kOwnOperation = QStringLiteral("програмата е заета с друга операция");
 const QString kDamaged = QStringLiteral("файлът на базата данни е повреден");
 const QString kFolderNotWritable = QStringLiteral("няма права за запис в папката на базата данни");
 
@@ -157,25 +162,34 @@ int result_code_of(const std::exception& error) {
                                               : sqlite->getErrorCode();
 }
 
-QString with_reason(const QString& reason, const QString& library_text) {
-    return reason.isEmpty() ? library_text : QStringLiteral("%1 (%2)").arg(reason, library_text);
+// The operator's reason for a result code, told more exactly by the database's file and folder
+// where one is given; an empty text when the code is none of the failures the operator can meet.
+QString fault_reason(int result_code, const fs::path* database) {
+    // SQLiteCpp's own failures (a wrong column index, say) carry no result code.
+    if (result_code <= 0) {
+        return {};
+    }
+    if (database != nullptr && may_lie_in_the_file_system(result_code)) {
+        if (QString reason = file_system_reason(result_code, *database); !reason.isEmpty()) {
+            return reason;
+        }
+    }
+    return reason_of(result_code);
+}
+
+// Where the store's own wait has ended, the operator is told what to do about another program.
+QString advised(const QString& reason) {
+    return reason == kBusy ? kBusyAdvised : reason;
 }
 
 } // namespace
 
 QString store_error_text(int result_code, const QString& library_text) {
-    // SQLiteCpp's own failures (a wrong column index, say) carry no result code.
-    return with_reason(result_code > 0 ? reason_of(result_code) : QString(), library_text);
+    return with_library_text(advised(fault_reason(result_code, nullptr)), library_text);
 }
 
 QString store_error_text(int result_code, const QString& library_text, const fs::path& database) {
-    if (result_code > 0 && may_lie_in_the_file_system(result_code)) {
-        const QString reason = file_system_reason(result_code, database);
-        if (!reason.isEmpty()) {
-            return with_reason(reason, library_text);
-        }
-    }
-    return store_error_text(result_code, library_text);
+    return with_library_text(advised(fault_reason(result_code, &database)), library_text);
 }
 
 QString store_error_text(const std::exception& error) {
@@ -186,14 +200,24 @@ QString store_error_text(const std::exception& error, const fs::path& database) 
     return store_error_text(result_code_of(error), error_text(error), database);
 }
 
+QString store_wait_text(const std::exception& error, const fs::path& database) {
+    return with_library_text(fault_reason(result_code_of(error), &database), error_text(error));
+}
+
+QString own_operation_busy_text() {
+    return kOwnOperation;
+}
+
 QString store_error_reason(const QString& text) {
-    // The reverse of with_reason.
+    // The reverse of with_library_text; the advice is no part of the fault.
     const qsizetype bracket = text.indexOf(QStringLiteral(" ("));
-    return bracket > 0 ? text.left(bracket) : text;
+    const QString reason = bracket > 0 ? text.left(bracket) : text;
+    return reason == kBusyAdvised ? kBusy : reason;
 }
 
 bool is_busy_store_error(const QString& text) {
-    return store_error_reason(text) == kBusy;
+    const QString reason = store_error_reason(text);
+    return reason == kBusy || reason == kOwnOperation;
 }
 
 QString integrity_findings(const QString& verdict) {
@@ -212,7 +236,7 @@ QString integrity_findings(const QString& verdict) {
 }
 
 QString damaged_database_text(const QString& verdict) {
-    return with_reason(kDamaged, integrity_findings(verdict));
+    return with_library_text(kDamaged, integrity_findings(verdict));
 }
 
 } // namespace tarvik

@@ -6,11 +6,12 @@
 
 namespace tarvik {
 
-// The store's text for a caught failure. The failures the operator can meet read in Bulgarian
-// first, the library's own text after it in brackets, as the operator sees them in boxes and
-// console lines: busy or locked, a full disk, a read or write error of the disk, read-only,
-// cannot be opened, no permission, damaged or not a database. Any other failure keeps its own
-// text.
+// The store's text for a caught failure of an operator's action. The failures the operator can
+// meet read in Bulgarian first, the library's own text after it in brackets (left out where it
+// says nothing), as the operator sees them in boxes and console lines: busy or locked, a full
+// disk, a read or write error of the disk, read-only, cannot be opened, no permission, damaged
+// or not a database. A busy store tells the operator what to do: close the other program that
+// uses the database file, then try again. Any other failure keeps its own text.
 QString store_error_text(const std::exception& error);
 
 // The same, told more exactly by a look at the database's file and folder where SQLite's code
@@ -23,12 +24,21 @@ QString store_error_text(int result_code, const QString& library_text);
 QString store_error_text(int result_code, const QString& library_text,
                          const std::filesystem::path& database);
 
-// The operator's reason of a store's error text, without the library's text in brackets: the
-// part that stays the same while the same fault goes on.
+// The same for a write the program tries again by itself (a check-in's): a busy store is said
+// without the advice to try again.
+QString store_wait_text(const std::exception& error, const std::filesystem::path& database);
+
+// A write refused because the program's own longer operation (an archive, a restore) holds the
+// store: a wait that ends by itself, with no library text.
+QString own_operation_busy_text();
+
+// The operator's reason of a store's error text, without the library's text in brackets and
+// without the advice: the part that stays the same while the same fault goes on.
 QString store_error_reason(const QString& text);
 
-// Whether a store's error text says the database is busy with another program, a wait that ends
-// by itself (every other failure needs the operator).
+// Whether a store's error text says the database is busy, with another program or with the
+// program's own longer operation: a wait that ends by itself (every other failure needs the
+// operator).
 bool is_busy_store_error(const QString& text);
 
 // A database whose integrity_check or quick_check found damage: the damaged reason with the

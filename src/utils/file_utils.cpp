@@ -2,12 +2,14 @@
 
 #include "base/console.h"
 #include "base/error_text.h"
+#include "base/file_error.h"
 #include "utils/whole_file_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
@@ -143,10 +145,12 @@ fs::path FileUtils::save_json_file(const Config& config, const nlohmann::ordered
 
 nlohmann::ordered_json FileUtils::load_json_file(const fs::path& filepath) {
     QFile file(path_to_qstring(filepath));
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QStringLiteral("Не може да се прочете %1: %2")
-                                     .arg(path_to_qstring(filepath), file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Не може да се прочете %1: %2")
+                .arg(path_to_qstring(filepath), file_read_error_text(errno, file.errorString()))
+                .toStdString());
     }
     const QByteArray bytes = file.readAll();
     try {

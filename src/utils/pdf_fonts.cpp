@@ -1,12 +1,14 @@
 #include "utils/pdf_fonts.h"
 
 #include "base/console.h"
+#include "base/file_error.h"
 #include "config.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QSysInfo>
 #include <array>
+#include <cerrno>
 
 namespace tarvik {
 
@@ -145,8 +147,9 @@ FontChoice PdfFonts::choose(const FontSource& source, const Registrar& registrar
 std::optional<QString> PdfFonts::register_with_qt(const fs::path& file, QString& error) {
     // The file is read whole, so the face stays usable even if the file goes away later.
     QFile font_file(path_to_qstring(file));
+    errno = 0;
     if (!font_file.open(QIODevice::ReadOnly)) {
-        error = font_file.errorString();
+        error = file_read_error_text(errno, font_file.errorString());
         return std::nullopt;
     }
     const int id = QFontDatabase::addApplicationFontFromData(font_file.readAll());

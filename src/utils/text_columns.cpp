@@ -41,4 +41,13 @@ QString left_code_points(const QString& text, int count) {
     return text;
 }
 
+QString lines_text(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += u'\n';
+    }
+    return text;
+}
+
 } // namespace tarvik

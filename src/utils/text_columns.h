@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvik {
 
@@ -16,5 +17,7 @@ QString rjust(const QString& text, int width);
 // The first `count` characters of the text (all of it when shorter); never splits a surrogate
 // pair.
 QString left_code_points(const QString& text, int count);
+// A report's lines as one text, each of them ended by a line feed (the last one too).
+QString lines_text(const QStringList& lines);
 
 } // namespace tarvik

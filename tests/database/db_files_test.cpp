@@ -384,7 +384,9 @@ TEST_F(RestoreTest, WhileAnotherProgramHoldsTheFileTheRestoreIsRefusedAndTheFile
 
         const RestoreResult result = db->restore_from(archive);
         EXPECT_EQ(result.outcome, RestoreResult::Outcome::Refused);
-        EXPECT_EQ(result.error, "базата данни е заета от друга програма (database is locked)");
+        EXPECT_EQ(result.error,
+                  "базата данни е заета от друга програма: затворете програмата, която използва "
+                  "файла на базата данни, и опитайте отново (database is locked)");
         EXPECT_TRUE(bytes_of(config.DATABASE_PATH) == held_bytes);
         EXPECT_TRUE(bytes_of(journal) == held_journal);
 

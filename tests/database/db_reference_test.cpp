@@ -56,13 +56,17 @@ TEST_F(StoreTest, AllParticipantsComeNewestFirst) {
 }
 
 TEST_F(StoreTest, RegisteredSettlementsAreThoseOfAllParticipantsOnce) {
-    EXPECT_TRUE(db->get_registered_settlements().isEmpty());
+    const ReadResult<QStringList> none = db->read_registered_settlements();
+    ASSERT_TRUE(none) << none.error.toStdString();
+    EXPECT_TRUE(none.value.isEmpty());
     for (const char* card : {"A", "B", "C", "D"}) {
         ASSERT_TRUE(db->add_user(participant(card, "a", "a")).ok);
     }
     exec_directly("UPDATE users SET settlement = 'Годеч' WHERE card_uid = 'B'");
     exec_directly("UPDATE users SET settlement = NULL WHERE card_uid = 'C'");
-    QStringList settlements = db->get_registered_settlements();
+    const ReadResult<QStringList> read = db->read_registered_settlements();
+    ASSERT_TRUE(read) << read.error.toStdString();
+    QStringList settlements = read.value;
     settlements.sort();
     // A settlement without a value reads as the empty text, as in the participant rows.
     EXPECT_EQ(settlements, QStringList({"", "Годеч", "Троян"}));

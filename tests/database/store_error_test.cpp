@@ -10,6 +10,7 @@
 #include "support/small_tmpfs.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 #include <SQLiteCpp/Database.h>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 namespace tarvik {
 namespace {
@@ -106,7 +108,8 @@ const FaultCase kFaults[] = {
          t.other->exec("BEGIN EXCLUSIVE");
          return t.db->read_all_users().error;
      },
-     "базата данни е заета от друга програма (database is locked)"},
+     "базата данни е заета от друга програма: затворете програмата, която използва файла на "
+     "базата данни, и опитайте отново (database is locked)"},
     {"disk_full",
      [](StoreErrorTextTest& t) -> std::optional<QString> {
          if (!t.open_store_on_full_disk()) {
@@ -178,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
 // Every result code, primary or extended, that the operator can meet has its reason; others
 // keep the library's text alone.
 TEST(StoreErrorText, ResultCodesReadAsTheirReasons) {
-    const QString busy = "базата данни е заета от друга програма";
+    const QString busy = "базата данни е заета от друга програма: затворете програмата, която "
+                         "използва файла на базата данни, и опитайте отново";
     const QString damaged = "файлът на базата данни е повреден";
     const QString read_only = "базата данни е само за четене";
     const QString cannot_open = "файлът на базата данни не може да бъде отворен";
@@ -242,8 +246,56 @@ TEST(StoreErrorText, ResultCodesReadAsTheirReasons) {
     }
 }
 
-// The line of a failure stays on the console; its details go to the error output.
+// A library text that says nothing leaves no empty bracket after the reason.
+TEST(StoreErrorText, ALibraryTextThatSaysNothingLeavesNoBracket) {
+    EXPECT_EQ(store_error_text(SQLITE_FULL, ""), "дискът е пълен");
+    EXPECT_EQ(store_error_text(SQLITE_FULL, "unknown error"), "дискът е пълен");
+    EXPECT_EQ(damaged_database_text(""), "файлът на базата данни е повреден");
+    EXPECT_EQ(damaged_database_text("*** in database main ***\nrow 1 missing from index i"),
+              "файлът на базата данни е повреден (row 1 missing from index i)");
+}
+
 using test::StoreTest;
+
+// The store is busy three ways: an operator's action after the store's wait is told what to do
+// about the other program, a check-in's write (tried again by itself) is only said to wait, and
+// a check-in's write that the program's own longer operation kept out says so. The check-in
+// recorder takes each for a wait that ends by itself, and the first two for the same fault.
+TEST_F(StoreTest, ABusyStoreIsSaidAsTheCallerCanMeetIt) {
+    const QString advised =
+        "базата данни е заета от друга програма: затворете програмата, която "
+        "използва файла на базата данни, и опитайте отново (database is locked)";
+    const QString waiting = "базата данни е заета от друга програма (database is locked)";
+    const QString own_operation = "програмата е заета с друга операция";
+    test::StoreHeldElsewhere held(*db, std::chrono::milliseconds(500));
+    const ReadResult<DbRows> read = db->read_all_users();
+    EXPECT_EQ(read.error, advised);
+    const WriteResult checkin =
+        db->save_checkin("AA", 3, 600, CardInfo{}, 1, std::chrono::milliseconds(20));
+    EXPECT_EQ(checkin.error, waiting);
+    EXPECT_TRUE(console.contains("Грешка при запис на чекване: " + waiting));
+
+    // A read of another thread waits out the store's own time-out under the store's lock.
+    std::thread reading([&] { (void)db->read_all_users(); });
+    QString kept_out;
+    EXPECT_TRUE(test::wait_until([&] {
+        kept_out =
+            db->save_checkin("AA", 3, 600, CardInfo{}, 1, std::chrono::milliseconds(20)).error;
+        return kept_out == own_operation;
+    })) << kept_out.toStdString();
+    reading.join();
+
+    for (const QString& text : {advised, waiting, own_operation}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(is_busy_store_error(text));
+    }
+    EXPECT_EQ(store_error_reason(advised), "базата данни е заета от друга програма");
+    EXPECT_EQ(store_error_reason(waiting), "базата данни е заета от друга програма");
+    EXPECT_EQ(store_error_reason(own_operation), own_operation);
+    EXPECT_FALSE(is_busy_store_error("дискът е пълен (database or disk is full)"));
+}
+
+// The line of a failure stays on the console; its details go to the error output.
 
 TEST_F(StoreTest, TheDetailsOfAFailureGoToTheErrorOutput) {
     test::drop_table_behind_the_store(*db, "checkins");

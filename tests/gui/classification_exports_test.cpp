@@ -27,6 +27,7 @@ namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
+using test::choose;
 using test::ClassificationScreenTest;
 using test::expected_file;
 using test::Kind;

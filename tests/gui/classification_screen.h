@@ -10,6 +10,7 @@
 #include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
+#include "support/widget_actions.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -40,19 +41,7 @@ protected:
 
     ScriptedPrompts& prompts() { return app->scripted(); }
 
-    void click(const char* name) {
-        auto* button = tab->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
-
-    // A selection as the operator makes it: the entry chosen and the box's activation.
-    static void choose(QComboBox* combo, const QString& text) {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void click(const char* name) { test::click(tab, name); }
 
     // Runs the classification with the given mode and takes its summary box.
     void run(const QString& mode = QStringLiteral("Общо класиране")) {

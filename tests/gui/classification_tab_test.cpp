@@ -9,7 +9,6 @@
 #include "rfid/reader.h"
 #include "support/store_faults.h"
 
-#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -27,6 +26,7 @@ namespace tarvik {
 namespace {
 
 using test::BrokenStore;
+using test::choose;
 using test::ClassificationScreenTest;
 using test::Kind;
 using test::StoreFault;
@@ -443,12 +443,13 @@ TEST_F(ClassificationScreenTest, TheWaitCursorShowsWhileARunWaitsOnTheStore) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     std::atomic<bool> finished{false};
     std::atomic<bool> wait_cursor_seen{false};
-    // The window's thread is inside the store's wait: only another thread can look meanwhile.
+    // The window's thread is inside the store's wait: only another thread can look meanwhile,
+    // and the toolkit's cursor belongs to the window's thread, so it reads the program's own
+    // count of wait cursors (which stands for the toolkit's cursor, see the wait cursor's test).
     std::thread watcher([&] {
         while (!finished) {
             if (WaitCursor::shown()) {
-                const QCursor* cursor = QGuiApplication::overrideCursor();
-                wait_cursor_seen = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+                wait_cursor_seen = true;
                 return;
             }
             std::this_thread::sleep_for(2ms);

@@ -10,6 +10,7 @@
 #include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
+#include "support/widget_actions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,32 +41,15 @@ protected:
     ScriptedPrompts& prompts() { return app.scripted(); }
     ManualDeferredCalls& calls() { return app.manual_calls(); }
 
-    template <typename Widget> Widget* named(QWidget* within, const QString& name) {
-        for (Widget* widget : within->findChildren<Widget*>()) {
-            if (widget->accessibleName() == name) {
-                return widget;
-            }
-        }
-        ADD_FAILURE() << "nothing named " << name.toStdString();
-        return nullptr;
-    }
     QLineEdit* entry(const QString& label) { return named<QLineEdit>(tab, label); }
     QComboBox* combo(const QString& label) { return named<QComboBox>(tab, label); }
     void click(const QString& text, QWidget* within = nullptr) {
-        QPushButton* button = named<QPushButton>(within ? within : tab, text);
-        ASSERT_NE(button, nullptr);
-        button->click();
+        click_named(within ? within : tab, text);
     }
 
     void type(const QString& label, const QString& text) { entry(label)->setText(text); }
     // Picks an entry as the operator does (the custom settlement row reacts only to a pick).
-    void pick(const QString& label, const QString& text) {
-        QComboBox* box = combo(label);
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void pick(const QString& label, const QString& text) { choose(combo(label), text); }
 
     struct Form {
         QString uid;

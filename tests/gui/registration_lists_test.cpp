@@ -466,7 +466,8 @@ TEST_F(RegistrationListsTest, ASavedListsReadThatFailsIsAnErrorNeverNoSavedLists
                                                         SQLite::OPEN_READWRITE);
              other->exec("BEGIN EXCLUSIVE");
          },
-         "базата данни е заета от друга програма (database is locked)"},
+         "базата данни е заета от друга програма: затворете програмата, която използва файла на "
+         "базата данни, и опитайте отново (database is locked)"},
         {"the table taken away", [&] { drop_table_behind_the_store(app.db, "saved_lists"); },
          "no such table: saved_lists"},
     };

@@ -9,6 +9,7 @@
 #include "support/printers.h"
 #include "support/store_faults.h"
 #include "support/temp_folder.h"
+#include "support/widget_actions.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -71,11 +72,7 @@ protected:
         RFIDReader::set_port_enumerator(previous_enumerator);
     }
 
-    void click(const char* name) {
-        auto* button = tab->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
+    void click(const char* name) { test::click(tab, name); }
 
     void connect_to(FakeReader& fake) {
         ports = {fake.port_name()};

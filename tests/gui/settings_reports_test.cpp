@@ -8,6 +8,7 @@
 #include "screen_test_app.h"
 #include "start_groups/start_group_participant.h"
 #include "support/printers.h"
+#include "support/widget_actions.h"
 #include "utils/pdf_utils.h"
 #include "utils/text_columns.h"
 
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 QString file_text(const fs::path& file) {
     QFile in(path_to_qstring(file));
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-}
-
-void click(QWidget* screen, const char* name) {
-    auto* button = screen->findChild<QPushButton*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
 }
 
 TEST(SettingsReportsTest, TheTrimmedLineIsOnTheStartListsAndTheClassificationPdfOnly) {

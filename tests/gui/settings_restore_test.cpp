@@ -214,8 +214,10 @@ TEST(SettingsRestoreWhileHeldTest, TheRefusalSaysTheStoresReasonAndNoSuccess) {
     const auto& calls = app.scripted().calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().kind, ScriptedPrompts::Kind::Error);
-    EXPECT_EQ(calls.back().text, "Грешка при възстановяване: базата данни е заета от друга "
-                                 "програма (database is locked)");
+    EXPECT_EQ(calls.back().text,
+              "Грешка при възстановяване: базата данни е заета от друга програма: затворете "
+              "програмата, която използва файла на базата данни, и опитайте отново (database is "
+              "locked)");
     for (const ScriptedPrompts::Call& call : calls) {
         EXPECT_NE(call.text, "Базата данни е възстановена успешно!");
     }

@@ -9,6 +9,7 @@
 #include "model_checks.h"
 #include "screen_test_app.h"
 #include "support/printers.h"
+#include "support/widget_actions.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -35,19 +36,7 @@ public:
 
     ScriptedPrompts& prompts() { return app->scripted(); }
 
-    void click(const char* name) {
-        auto* button = tab->findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        button->click();
-    }
-
-    // A drop-down choice as the operator makes it.
-    static void choose(QComboBox* combo, const QString& text) {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void click(const char* name) { test::click(tab, name); }
 
     static QString cell(const TableView* view, int row, int column) {
         return view->model()->index(row, column).data().toString();

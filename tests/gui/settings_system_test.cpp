@@ -525,7 +525,8 @@ TEST_F(SettingsSystemTest, CountsThatCannotBeReadAreAnErrorNeverNoData) {
                                                         SQLite::OPEN_READWRITE);
              other->exec("BEGIN EXCLUSIVE");
          },
-         "Грешка при получаване на статистика: базата данни е заета от друга програма "
+         "Грешка при получаване на статистика: базата данни е заета от друга програма: "
+         "затворете програмата, която използва файла на базата данни, и опитайте отново "
          "(database is locked)"},
     };
     for (const Case& c : cases) {

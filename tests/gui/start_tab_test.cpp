@@ -14,6 +14,7 @@
 #include "start_groups/stored_start_group.h"
 #include "support/printers.h"
 #include "support/store_faults.h"
+#include "support/widget_actions.h"
 #include "utils/file_utils.h"
 #include "utils/pdf_utils.h"
 #include "utils/test_files.h"
@@ -35,6 +36,8 @@ using test::ScriptedPrompts;
 using Kind = ScriptedPrompts::Kind;
 using Column = StartGroupTableModel::Column;
 using test::BrokenStore;
+using test::click_named;
+using test::named;
 using test::StoreFault;
 
 // The start screen on a temporary store, with scripted prompts; its buttons, fields and tables
@@ -49,19 +52,8 @@ protected:
 
     ScriptedPrompts& prompts() { return app.scripted(); }
 
-    template <typename Widget> Widget* named(QWidget* within, const QString& name) {
-        for (Widget* widget : within->findChildren<Widget*>()) {
-            if (widget->accessibleName() == name) {
-                return widget;
-            }
-        }
-        ADD_FAILURE() << "nothing named " << name.toStdString();
-        return nullptr;
-    }
     void click(const QString& text, QWidget* within = nullptr) {
-        QPushButton* button = named<QPushButton>(within ? within : tab, text);
-        ASSERT_NE(button, nullptr);
-        button->click();
+        click_named(within ? within : tab, text);
     }
 
     std::int64_t register_participant(const QString& card, const QString& name,

@@ -9,6 +9,7 @@
 #include "gui/start/start_tab.h"
 #include "screen_test_app.h"
 #include "start_groups/start_group_participant.h"
+#include "support/widget_actions.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -111,12 +112,6 @@ struct WindowCase {
 
 void PrintTo(const WindowCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-void click(QWidget* within, const char* name) {
-    auto* button = within->findChild<QPushButton*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
 }
 
 // A start screen with one group of one participant, the group selected.

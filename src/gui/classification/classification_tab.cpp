@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_text.h"
+#include "base/file_error.h"
 #include "classification/classification_engine.h"
 #include "classification/route_texts.h"
 #include "config.h"
@@ -34,6 +35,7 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -734,8 +736,9 @@ void ClassificationTab::print_detailed_times(const ClassificationResult& partici
         // The file stays after the hand-over: the print action reads it later.
         QTemporaryFile file(QDir::temp().filePath(QStringLiteral("XXXXXX.txt")));
         file.setAutoRemove(false);
+        errno = 0;
         if (!file.open() || file.write(bytes) != bytes.size()) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw std::runtime_error(file_error_text(errno, file.errorString()).toStdString());
         }
         file.close();
         print_file(qstring_to_path(file.fileName()));

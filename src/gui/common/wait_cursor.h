@@ -21,7 +21,7 @@ public:
     }
 
     // Whether a wait cursor is up; safe from any thread, so a test can look while the window's
-    // thread waits on the store (and then read the application's cursor itself).
+    // thread waits on the store (the toolkit's cursor is for the window's thread alone).
     static bool shown() { return shown_.load(std::memory_order_acquire) > 0; }
 
 private:
