@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_text.h"
+#include "base/file_error.h"
 #include "database/db_manager.h"
 #include "database/db_schema.h"
 #include "database/store_error.h"
@@ -12,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
@@ -44,13 +46,23 @@ void remove_database_file(const fs::path& file) {
     fs::remove(journal, ignored);
 }
 
-bool has_sqlite_header(const fs::path& file) {
+// Why the chosen file is no SQLite database, or nothing when it begins as one: a file that
+// cannot be read says why, not that it is no database.
+std::optional<QString> sqlite_header_problem(const fs::path& file) {
     static constexpr char kHeader[] = "SQLite format 3";
     char bytes[sizeof kHeader] = {};
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) {
+        return QStringLiteral("файлът не може да бъде прочетен: %1")
+            .arg(file_read_error_text(errno, QString()));
+    }
     in.read(bytes, sizeof bytes);
-    return in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
-           std::equal(std::begin(bytes), std::end(bytes), std::begin(kHeader));
+    if (in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
+        std::equal(std::begin(bytes), std::end(bytes), std::begin(kHeader))) {
+        return std::nullopt;
+    }
+    return QStringLiteral("файлът не е база данни на SQLite");
 }
 
 // Copies every page of `from` into `into` in one step, so that `into` holds either its old state
@@ -154,8 +166,8 @@ std::optional<QString> missing_schema_part(SQLite::Database& db) {
 
 // Why a file cannot serve as the program's database, or nothing when it can.
 std::optional<QString> restore_source_problem(const fs::path& source) {
-    if (!has_sqlite_header(source)) {
-        return QStringLiteral("файлът не е база данни на SQLite");
+    if (auto header = sqlite_header_problem(source)) {
+        return header;
     }
     try {
         SQLite::Database db(source, SQLite::OPEN_READONLY);
@@ -455,8 +467,8 @@ RestoreResult DatabaseManager::replace_database_file(SQLite::Database& archive,
         // The old file did not open before the restore either.
     }
     return RestoreResult::refused(
-        QStringLiteral("файлът на базата данни не може да бъде заменен (%1)")
-            .arg(QString::fromStdString(error.message())));
+        QStringLiteral("файлът на базата данни не може да бъде заменен: %1")
+            .arg(file_error_text(error.value(), QString::fromStdString(error.message()))));
 }
 
 std::optional<QString> DatabaseManager::write_checked_copy(SQLite::Database& archive,
