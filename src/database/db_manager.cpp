@@ -368,14 +368,17 @@ std::optional<DatabaseError> DatabaseManager::open_checked() {
         return problem;
     }
     const WriteResult initialised = init_database();
+    if (initialised) {
+        return std::nullopt;
+    }
     // Another program's hold ends by itself: the start waits for it rather than go on with a
-    // store whose defaults are not there.
-    if (!initialised && is_busy_store_error(initialised.error)) {
+    // store whose defaults are not there. Any other refused initialisation (a read-only file, a
+    // full disk) still serves when the file holds the program's tables; where it lacks them,
+    // the failure is why.
+    if (is_busy_store_error(initialised.error) || table_read_problem(MissingTables::Refused)) {
         return reported(DatabaseError(initialised.error, db_path));
     }
-    // Any other refused initialisation (a read-only file, a full disk) still serves when the
-    // file holds the program's tables.
-    return reported(table_read_problem(MissingTables::Refused));
+    return std::nullopt;
 }
 
 WriteResult DatabaseManager::init_database() {

@@ -120,10 +120,11 @@ public:
     // --- schema and defaults ------------------------------------------------------------------
     // The start's opening: connects, checks the file before anything is written to it (as
     // check_readable, except that a new file or one lacking program tables is no damage), then
-    // initialises it (init_database) and reads every program table once more. Nothing when the
-    // store is ready; else the problem, with the file: a file that does not open (the store then
-    // stays unconnected), a check that fails, an initialisation refused because another program
-    // holds the file (busy), or a program table that could not be made.
+    // initialises it (init_database). Nothing when the store is ready; else the problem, with
+    // the file: a file that does not open (the store then stays unconnected), a check that
+    // fails, an initialisation refused because another program holds the file (busy), or one
+    // refused otherwise where the program's tables could not be made. A refused initialisation
+    // of a file that holds them (a read-only file) leaves the store usable for reading.
     std::optional<DatabaseError> open_checked();
     // Creates the missing tables and indexes and seeds the defaults in one transaction: the
     // missing control times, the eight default routes in place of every route (new ids), the

@@ -406,58 +406,57 @@ QString stored_name_of_the_card(RFIDMainInterface& app) {
     return user ? user->value(QStringLiteral("name")).to_text() : QString();
 }
 
-// The restore is reachable from the start's box: the archive the operator picks in the archive
-// folder replaces the unreadable database and the program then starts on its rows.
-TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) {
-    const fs::path archive = make_archive(config, QStringLiteral("Мария"));
-    test::write_random_bytes(config.DATABASE_PATH);
-    prompts.answer(kRestoreChoice);
-    prompts.answer(archive);
-    prompts.answer(true);
-    QString stored_name;
-    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
-        stored_name = stored_name_of_the_card(app);
+// Runs the program, closing its window once it shows: the exit code, and in `name` the name of
+// card kCard's participant as the running program's store held it.
+int run_reading_the_card(StartupOptions& options, QString& name) {
+    options.on_running = [&name](RFIDMainInterface& app, MainWindow& window) {
+        name = stored_name_of_the_card(app);
         window.close();
     };
-    ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 0);
-    EXPECT_EQ(stored_name, QStringLiteral("Мария"));
-    ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
-    EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
-    const ScriptedPrompts::Call& dialog = prompts.calls()[1];
-    EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
-    EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
-    EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
-    EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
-    EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
-    EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+    return run_application(options);
 }
 
-// A database file that does not even open (a link to a drive that is gone) is offered the
-// restore, and the restore replaces it for real: the program then starts on the archive's rows.
-TEST_F(RunApplicationTest, ADatabaseThatDoesNotOpenIsRestoredFromTheStartBox) {
+// The restore is reachable from the start's box, and works there whatever the file: the archive
+// the operator picks in the archive folder replaces a file that is no database, or one that does
+// not even open (a link to a drive that is gone), and the program then starts on its rows.
+TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) {
     const fs::path archive = make_archive(config, QStringLiteral("Мария"));
-    fs::create_symlink(folder / "usb-stick-gone" / "rfid_database.db", config.DATABASE_PATH);
-    ASSERT_THROW(DatabaseManager{config}, DatabaseError);
-    prompts.answer(kRestoreChoice);
-    prompts.answer(archive);
-    prompts.answer(true);
-    QString stored_name;
-    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
-        stored_name = stored_name_of_the_card(app);
-        window.close();
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a file of random bytes", [&] { test::write_random_bytes(config.DATABASE_PATH); }},
+        {"a link to a drive that is gone",
+         [&] {
+             fs::create_symlink(folder / "usb-stick-gone" / "rfid_database.db",
+                                config.DATABASE_PATH);
+             ASSERT_THROW(DatabaseManager{config}, DatabaseError);
+         }},
     };
-    ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 0);
-    EXPECT_EQ(stored_name, QStringLiteral("Мария"));
-    QStringList kinds;
-    for (const ScriptedPrompts::Call& call : prompts.calls()) {
-        kinds << QString::fromLatin1(test::kind_name(call.kind));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(config.DATABASE_PATH);
+        c.spoil();
+        prompts.clear();
+        prompts.answer(kRestoreChoice);
+        prompts.answer(archive);
+        prompts.answer(true);
+        QString stored_name;
+        ConsoleCapture console;
+        EXPECT_EQ(run_reading_the_card(options, stored_name), 0);
+        EXPECT_EQ(stored_name, QStringLiteral("Мария"));
+        ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
+        EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
+        const ScriptedPrompts::Call& dialog = prompts.calls()[1];
+        EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+        EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
+        EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
+        EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
+        EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
+        EXPECT_TRUE(console.contains("✅ Базата данни е възстановена от " + native(archive)));
+        EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config.DATABASE_PATH)));
     }
-    EXPECT_EQ(kinds, QStringList({"choice", "open file", "yes/no"}))
-        << prompts.summary().join('\n').toStdString();
-    EXPECT_TRUE(console.contains("✅ Базата данни е възстановена от " + native(archive)));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config.DATABASE_PATH)));
 }
 
 // The scripted prompts, with something done in the world as each choice box comes up, as the
@@ -523,12 +522,8 @@ TEST_F(RunApplicationTest, ADatabaseHeldAtStartIsWaitedForThenUsedAsItIs) {
     options.prompts = &letting_go;
     prompts.answer(kRetryChoice);
     QString stored_name;
-    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
-        stored_name = stored_name_of_the_card(app);
-        window.close();
-    };
     ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 0);
+    EXPECT_EQ(run_reading_the_card(options, stored_name), 0);
     EXPECT_EQ(stored_name, QStringLiteral("Жива"));
     EXPECT_EQ(prompts.summary(), QStringList{"choice: Грешка / " + kBusyText});
     ASSERT_EQ(prompts.calls().size(), 1u);
@@ -675,6 +670,14 @@ QByteArray lock_content_of_host(const fs::path& scratch, const QString& host) {
     return content;
 }
 
+// A lock file of that content, last written at `since`.
+void write_lock_file(const fs::path& lock_path, const QByteArray& content, const QDateTime& since) {
+    write_file(lock_path, content);
+    QFile lock_file(path_to_qstring(lock_path));
+    ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
+}
+
 // A lock left on another computer (the data folder on a USB stick) is named with that computer
 // and since when; only the operator's "Да" takes it over.
 TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion) {
@@ -686,11 +689,7 @@ TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion
         "Ако там програмата не работи, продължете. Продължаване?");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Да" : "Не");
-        write_file(lock_path, foreign);
-        QFile lock_file(path_to_qstring(lock_path));
-        ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
-        lock_file.close();
+        write_lock_file(lock_path, foreign, since);
         prompts.clear();
         prompts.answer(yes);
         bool ran = false;
@@ -739,11 +738,7 @@ TEST_F(RunApplicationTest, ALockWhoseOwnerCannotBeReadIsAskedAbout) {
     for (const auto& c : cases) {
         for (const bool yes : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (yes ? ", Да" : ", Не"));
-            write_file(lock_path, c.content);
-            QFile lock_file(path_to_qstring(lock_path));
-            ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
-            lock_file.close();
+            write_lock_file(lock_path, c.content, since);
             prompts.clear();
             prompts.answer(yes);
             bool ran = false;
