@@ -118,13 +118,17 @@ public:
                                    bool commit = false);
 
     // --- schema and defaults ------------------------------------------------------------------
-    // The start's opening: connects, checks the file before anything is written to it (as
-    // check_readable, except that a new file or one lacking program tables is no damage), then
-    // initialises it (init_database). Nothing when the store is ready; else the problem, with
-    // the file: a file that does not open (the store then stays unconnected), a check that
-    // fails, an initialisation refused because another program holds the file (busy), or one
-    // refused otherwise where the program's tables could not be made. A refused initialisation
-    // of a file that holds them (a read-only file) leaves the store usable for reading.
+    // The start's opening: connects, then checks the file before anything is written to it
+    // (PRAGMA quick_check over every page of its tables and indexes, so that a damaged page deep
+    // in a table is found before any screen shows it, then one row read of each program table
+    // the file holds: a new file or one lacking program tables is no damage), then initialises
+    // it (init_database). Nothing when the store is ready; else the problem with the file, also
+    // printed as "Грешка при четене на базата данни: {reason}: {file}": a file that does not
+    // open (the store then stays unconnected), a check that fails ("файлът на базата данни е
+    // повреден ({first findings})"), an initialisation refused because another program holds
+    // the file (busy), or one refused otherwise where the program's tables could not be made. A
+    // refused initialisation of a file that holds them (a read-only file) leaves the store
+    // usable for reading.
     std::optional<DatabaseError> open_checked();
     // Creates the missing tables and indexes and seeds the defaults in one transaction: the
     // missing control times, the eight default routes in place of every route (new ids), the
@@ -357,13 +361,6 @@ public:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
-    // Whether the database can be read whole: PRAGMA quick_check over every page of its tables
-    // and indexes. The start-up asks before any screen shows a table, so an unreadable database
-    // (locked by another program, not a database, a damaged page) is said instead of shown
-    // empty. Nothing when it reads, else the reason with the file ("файлът на базата данни е
-    // повреден ({first finding})" for a check that fails), also printed as
-    // "Грешка при четене на базата данни: {reason}: {file}".
-    std::optional<DatabaseError> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:
     //   🧹 Изтрит е остатък от прекъснато копие: {path}
@@ -428,7 +425,7 @@ private:
     void seed_settlements();
     void seed_devices();
     void report_route_reset(const std::optional<QString>& failure);
-    // The parts of check_readable: quick_check over every page, and one row read of each program
+    // The checks of open_checked: quick_check over every page, and one row read of each program
     // table (those the file holds, when missing ones are allowed). Nothing when they read.
     std::optional<DatabaseError> quick_check_problem();
     enum class MissingTables { Allowed, Refused };

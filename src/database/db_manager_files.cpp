@@ -267,17 +267,6 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-std::optional<DatabaseError> DatabaseManager::check_readable() {
-    std::lock_guard lock(mutex_);
-    std::optional<DatabaseError> problem = quick_check_problem();
-    if (!problem) {
-        // A sound file may still lack a program table (one that could not be made in a
-        // read-only file).
-        problem = table_read_problem(MissingTables::Refused);
-    }
-    return reported(std::move(problem));
-}
-
 std::optional<DatabaseError> DatabaseManager::reported(std::optional<DatabaseError> problem) {
     if (problem) {
         Console::print(

@@ -140,7 +140,7 @@ TEST(StoreOpening, TheStartMakesTheMissingTablesOfASoundFile) {
         EXPECT_FALSE(store.is_connected());
         EXPECT_FALSE(store.open_checked().has_value());
         EXPECT_TRUE(console.contains("✅ Базата данни е инициализирана успешно"));
-        EXPECT_FALSE(store.check_readable().has_value());
+        EXPECT_TRUE(store.read_database_stats().ok);
         EXPECT_EQ(store.get_all_devices().size(), 13u);
         EXPECT_EQ(store.get_all_settlements().size(), std::string(file) == "new" ? 29u : 30u);
         store.close();
