@@ -27,9 +27,10 @@ struct StartupOptions {
 
 // The start-up sequence inside the failure guard, then the event loop. Returns the exit code:
 // 0 after the window was closed, 1 after a start-up failure. Before anything opens the database
-// or the reader, the data folder is locked for this run: a second copy on the same folder is
-// refused. A database that cannot be opened or read is said in one box of its own before any
-// screen is built.
+// or the reader, the data folder is locked for this run (data_folder_lock.h): a second copy on
+// the same folder is refused. The database is checked before anything is written to it and
+// before any screen is built (store_opening.h): one held by another program is waited for, one
+// that cannot be opened or read is said in a box that offers the restore.
 int run_application(const StartupOptions& options);
 
 } // namespace tarvik

@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <exception>
 #include <sqlite3.h>
 
 namespace tarvik {
@@ -96,8 +97,13 @@ DatabaseManager::DatabaseManager(const Config& config, std::optional<fs::path> p
     : db_path(path.value_or(config.DATABASE_PATH)), archives_dir_(config.ARCHIVES_DIR),
       current_db_link_(config.CURRENT_DB_SYMLINK), clock_(clock), busy_timeout_(kBusyTimeoutMs) {
     connect();
-    init_database();
+    (void)init_database();
 }
+
+DatabaseManager::DatabaseManager(const Config& config, Unopened)
+    : db_path(config.DATABASE_PATH), archives_dir_(config.ARCHIVES_DIR),
+      current_db_link_(config.CURRENT_DB_SYMLINK), clock_(system_clock()),
+      busy_timeout_(kBusyTimeoutMs) {}
 
 DatabaseManager::~DatabaseManager() {
     close();
@@ -324,106 +330,138 @@ WriteResult DatabaseManager::in_transaction(const std::function<void()>& step) {
 
 // --- schema and defaults ---------------------------------------------------------------------
 
+std::optional<QString> DatabaseManager::in_savepoint(const std::function<void()>& step) {
+    database().exec("SAVEPOINT seed_step");
+    try {
+        step();
+        database().exec("RELEASE seed_step");
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        // Some failures (a full disk, say) have rolled the whole transaction back already: then
+        // the step's own failure ends it, and nothing of it may be committed.
+        const std::exception_ptr failure = std::current_exception();
+        if (database().tryExec("ROLLBACK TO seed_step") != SQLITE_OK ||
+            database().tryExec("RELEASE seed_step") != SQLITE_OK) {
+            std::rethrow_exception(failure);
+        }
+        return store_error_text(error, db_path);
+    }
+}
+
 void DatabaseManager::create_tables() {
     for (const std::string& statement : DbSchema::creation_statements()) {
-        // Table creation runs outside transactions, each statement on its own.
         database().exec(statement);
     }
 }
 
-void DatabaseManager::init_database() {
+std::optional<DatabaseError> DatabaseManager::open_checked() {
     std::lock_guard lock(mutex_);
     try {
+        connect();
+    } catch (const DatabaseError& error) {
+        return error;
+    }
+    if (auto problem = reported(quick_check_problem())) {
+        return problem;
+    }
+    if (auto problem = reported(table_read_problem(MissingTables::Allowed))) {
+        return problem;
+    }
+    const WriteResult initialised = init_database();
+    if (initialised) {
+        return std::nullopt;
+    }
+    // Another program's hold ends by itself: the start waits for it rather than go on with a
+    // store whose defaults are not there. Any other refused initialisation (a read-only file, a
+    // full disk) still serves when the file holds the program's tables; where it lacks them,
+    // the failure is why.
+    if (is_busy_store_error(initialised.error) || table_read_problem(MissingTables::Refused)) {
+        return reported(DatabaseError(initialised.error, db_path));
+    }
+    return std::nullopt;
+}
+
+WriteResult DatabaseManager::init_database() {
+    std::lock_guard lock(mutex_);
+    std::optional<QString> route_failure;
+    // One transaction: a start killed half-way leaves the file as it was before it.
+    const WriteResult result = in_transaction([&] {
         create_tables();
-    } catch (const std::exception& error) {
-        Console::print(QStringLiteral("❌ Грешка при инициализация на базата: %1")
-                           .arg(store_error_text(error, db_path)));
-        return;
-    }
-    if (init_default_data()) {
-        Console::print(QStringLiteral("✅ Базата данни е инициализирана успешно"));
-    }
-}
-
-bool DatabaseManager::init_default_data() {
-    std::lock_guard lock(mutex_);
-    const auto stopped = [](const WriteResult& result) {
-        if (!result.ok) {
-            Console::print(
-                QStringLiteral("❌ Грешка при инициализация на базата: %1").arg(result.error));
-        }
-        return !result.ok;
-    };
-    if (stopped(init_control_times())) {
-        return false;
-    }
-    // The route reset reports its own failure and does not stop the seeding.
-    (void)init_route_settings();
-    return !stopped(init_settlements()) && !stopped(init_devices());
-}
-
-WriteResult DatabaseManager::init_control_times() {
-    std::lock_guard lock(mutex_);
-    return in_transaction([this] {
-        for (const ControlTimeDefault& row : Config::DEFAULT_CONTROL_TIMES) {
-            run("INSERT INTO control_times (age_group, gender, control_time, description) "
-                "SELECT ?, ?, ?, ? WHERE NOT EXISTS "
-                "(SELECT 1 FROM control_times WHERE age_group = ? AND gender = ?)",
-                {row.age_group, row.gender, row.control_time_minutes, row.description,
-                 row.age_group, row.gender},
-                Mode::Write);
-        }
+        seed_control_times();
+        // The route reset reports its own failure and does not stop the seeding.
+        route_failure = in_savepoint([this] { seed_route_settings(); });
+        seed_settlements();
+        seed_devices();
     });
+    if (!result) {
+        Console::print(
+            QStringLiteral("❌ Грешка при инициализация на базата: %1").arg(result.error));
+        return result;
+    }
+    report_route_reset(route_failure);
+    Console::print(QStringLiteral("✅ Базата данни е инициализирана успешно"));
+    return result;
+}
+
+void DatabaseManager::report_route_reset(const std::optional<QString>& failure) {
+    if (failure) {
+        Console::print(
+            QStringLiteral("❌ Грешка при инициализация на маршрутни настройки: %1").arg(*failure));
+    } else {
+        Console::print(QStringLiteral("✅ Маршрутните настройки са инициализирани"));
+    }
+}
+
+void DatabaseManager::seed_control_times() {
+    for (const ControlTimeDefault& row : Config::DEFAULT_CONTROL_TIMES) {
+        run("INSERT INTO control_times (age_group, gender, control_time, description) "
+            "SELECT ?, ?, ?, ? WHERE NOT EXISTS "
+            "(SELECT 1 FROM control_times WHERE age_group = ? AND gender = ?)",
+            {row.age_group, row.gender, row.control_time_minutes, row.description, row.age_group,
+             row.gender},
+            Mode::Write);
+    }
 }
 
 WriteResult DatabaseManager::init_route_settings() {
     std::lock_guard lock(mutex_);
-    const WriteResult result = in_transaction([this] {
-        run("DELETE FROM route_settings", {}, Mode::Write);
-        for (const RouteDefault& row : Config::DEFAULT_ROUTE_SETTINGS) {
-            run("INSERT INTO route_settings "
-                "(route_option, gender, age_group, route_name, required_devices, description) "
-                "SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM route_settings "
-                "WHERE route_option = ? AND gender = ? AND age_group = ?)",
-                {row.route_option, row.gender, row.age_group, row.label, row.required_devices,
-                 row.label, row.route_option, row.gender, row.age_group},
-                Mode::Write);
-        }
-    });
-    if (result.ok) {
-        Console::print(QStringLiteral("✅ Маршрутните настройки са инициализирани"));
-    } else {
-        Console::print(QStringLiteral("❌ Грешка при инициализация на маршрутни настройки: %1")
-                           .arg(result.error));
-    }
+    const WriteResult result = in_transaction([this] { seed_route_settings(); });
+    report_route_reset(result ? std::nullopt : std::optional<QString>(result.error));
     return result;
 }
 
-WriteResult DatabaseManager::init_settlements() {
-    std::lock_guard lock(mutex_);
-    return in_transaction([this] {
-        for (const QString& name : Config::DEFAULT_SETTLEMENTS) {
-            run("INSERT INTO settlements (settlement_name) SELECT ? WHERE NOT EXISTS "
-                "(SELECT 1 FROM settlements WHERE settlement_name = ?)",
-                {name, name}, Mode::Write);
-        }
-    });
+void DatabaseManager::seed_route_settings() {
+    run("DELETE FROM route_settings", {}, Mode::Write);
+    for (const RouteDefault& row : Config::DEFAULT_ROUTE_SETTINGS) {
+        run("INSERT INTO route_settings "
+            "(route_option, gender, age_group, route_name, required_devices, description) "
+            "SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM route_settings "
+            "WHERE route_option = ? AND gender = ? AND age_group = ?)",
+            {row.route_option, row.gender, row.age_group, row.label, row.required_devices,
+             row.label, row.route_option, row.gender, row.age_group},
+            Mode::Write);
+    }
 }
 
-WriteResult DatabaseManager::init_devices() {
-    std::lock_guard lock(mutex_);
-    return in_transaction([this] {
-        for (const DeviceDefault& device : Config::DEVICES) {
-            run("INSERT INTO devices (device_id, device_type, com_port, description, is_active, "
-                "is_start_device, is_final_device, is_intermediate_final, route_order) "
-                "SELECT ?, ?, 'N/A', ?, 1, ?, ?, ?, ? WHERE NOT EXISTS "
-                "(SELECT 1 FROM devices WHERE device_id = ?)",
-                {device.id, device.type, device.description, DbValue::flag(device.is_start),
-                 DbValue::flag(device.is_final), DbValue::flag(device.is_intermediate),
-                 device.route_order, device.id},
-                Mode::Write);
-        }
-    });
+void DatabaseManager::seed_settlements() {
+    for (const QString& name : Config::DEFAULT_SETTLEMENTS) {
+        run("INSERT INTO settlements (settlement_name) SELECT ? WHERE NOT EXISTS "
+            "(SELECT 1 FROM settlements WHERE settlement_name = ?)",
+            {name, name}, Mode::Write);
+    }
+}
+
+void DatabaseManager::seed_devices() {
+    for (const DeviceDefault& device : Config::DEVICES) {
+        run("INSERT INTO devices (device_id, device_type, com_port, description, is_active, "
+            "is_start_device, is_final_device, is_intermediate_final, route_order) "
+            "SELECT ?, ?, 'N/A', ?, 1, ?, ?, ?, ? WHERE NOT EXISTS "
+            "(SELECT 1 FROM devices WHERE device_id = ?)",
+            {device.id, device.type, device.description, DbValue::flag(device.is_start),
+             DbValue::flag(device.is_final), DbValue::flag(device.is_intermediate),
+             device.route_order, device.id},
+            Mode::Write);
+    }
 }
 
 QString DatabaseManager::current_local_timestamp() const {

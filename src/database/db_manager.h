@@ -73,6 +73,11 @@ public:
     explicit DatabaseManager(const Config& config,
                              std::optional<std::filesystem::path> db_path = std::nullopt,
                              const Clock& clock = system_clock());
+    // A store on config.DATABASE_PATH left unconnected, for the start to open with open_checked:
+    // whatever that finds, the object stays, so a restore can still replace a file that does not
+    // open.
+    struct Unopened {};
+    DatabaseManager(const Config& config, Unopened);
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -114,17 +119,27 @@ public:
                                    bool commit = false);
 
     // --- schema and defaults ------------------------------------------------------------------
-    // Creates the missing tables and indexes, then seeds; prints
-    // "❌ Грешка при инициализация на базата: {error}" and stops at the first failure.
-    void init_database();
-    // The four seeding steps in order; false when one stopped the initialisation.
-    bool init_default_data();
-    // Each seeding step is one transaction; a failure rolls it back and returns the error.
-    WriteResult init_control_times();
-    // Replaces every route by the eight defaults (new ids); on failure the previous routes stay.
+    // The start's opening: connects, then checks the file before anything is written to it
+    // (PRAGMA quick_check over every page of its tables and indexes, so that a damaged page deep
+    // in a table is found before any screen shows it, then one row read of each program table
+    // the file holds: a new file or one lacking program tables is no damage), then initialises
+    // it (init_database). Nothing when the store is ready; else the problem with the file, also
+    // printed as "Грешка при четене на базата данни: {reason}: {file}": a file that does not
+    // open (the store then stays unconnected), a check that fails ("файлът на базата данни е
+    // повреден ({first findings})"), an initialisation refused because another program holds
+    // the file (busy), or one refused otherwise where the program's tables could not be made. A
+    // refused initialisation of a file that holds them (a read-only file) leaves the store
+    // usable for reading.
+    std::optional<DatabaseError> open_checked();
+    // Creates the missing tables and indexes and seeds the defaults in one transaction: the
+    // missing control times, the eight default routes in place of every route (new ids), the
+    // missing settlements and devices. A failure rolls all of it back and is printed as
+    // "❌ Грешка при инициализация на базата: {error}"; a failed route reset alone keeps the
+    // previous routes, is printed by itself and the rest is still seeded.
+    WriteResult init_database();
+    // Replaces every route by the eight defaults (new ids) in one transaction; on failure the
+    // previous routes stay.
     WriteResult init_route_settings();
-    WriteResult init_settlements();
-    WriteResult init_devices();
 
     // --- participants (users) -----------------------------------------------------------------
     // Participant maps: id, card_uid, name, surname, family, gender, age_group, settlement,
@@ -346,13 +361,6 @@ public:
     // {folder}" when the archive folder's disk has less room than the database's size. The
     // store's connection stays open throughout.
     std::filesystem::path create_archive();
-    // Whether the database can be read whole: PRAGMA quick_check over every page of its tables
-    // and indexes. The start-up asks before any screen shows a table, so an unreadable database
-    // (locked by another program, not a database, a damaged page) is said instead of shown
-    // empty. Nothing when it reads, else the reason with the file ("файлът на базата данни е
-    // повреден ({first finding})" for a check that fails), also printed as
-    // "Грешка при четене на базата данни: {reason}: {file}".
-    std::optional<DatabaseError> check_readable();
     // Removes what a backup or a restore killed mid-copy left behind (an archive's ".part" file
     // in ARCHIVES_DIR, the database's ".restore" file, with their journals), each with a line:
     //   🧹 Изтрит е остатък от прекъснато копие: {path}
@@ -416,7 +424,22 @@ private:
     lookup_row_checked(const std::string& sql, const QueryParams& params, const QString& prefix);
     // Runs `step` in one transaction, rolled back when it throws.
     WriteResult in_transaction(const std::function<void()>& step);
+    // Runs `step` inside the open transaction under a savepoint: when it throws, only its own
+    // writes are undone and its error given back. Throws when the transaction itself is gone.
+    std::optional<QString> in_savepoint(const std::function<void()>& step);
     void create_tables();
+    // The seeding steps, each throwing on the first failed statement; callers hold a transaction.
+    void seed_control_times();
+    void seed_route_settings();
+    void seed_settlements();
+    void seed_devices();
+    void report_route_reset(const std::optional<QString>& failure);
+    // The checks of open_checked: quick_check over every page, and one row read of each program
+    // table (those the file holds, when missing ones are allowed). Nothing when they read.
+    std::optional<DatabaseError> quick_check_problem();
+    enum class MissingTables { Allowed, Refused };
+    std::optional<DatabaseError> table_read_problem(MissingTables missing);
+    std::optional<DatabaseError> reported(std::optional<DatabaseError> problem);
     void save_checkin_steps(const QString& card_uid, std::int64_t device_id,
                             std::int64_t time_seconds, const CardInfo& card_info, int route_option);
     // Makes current.db when nothing of that name exists: a link to the database, else a copy.

@@ -296,34 +296,47 @@ void DatabaseManager::make_current_db_link() {
     }
 }
 
-std::optional<DatabaseError> DatabaseManager::check_readable() {
-    std::lock_guard lock(mutex_);
-    std::optional<DatabaseError> problem;
-    try {
-        // Every page of every table and index is read: a damaged page deep in a table is found
-        // here, not at the first classification run or as check-ins that cannot be stored.
-        SQLite::Database& db = database();
-        const QString verdict = check_verdict(db, "PRAGMA quick_check(4)");
-        if (verdict != QLatin1String("ok")) {
-            problem.emplace(damaged_database_text(verdict), db_path);
-        } else {
-            // A sound file may still lack a program table (one that could not be made in a
-            // read-only file). Statements of their own: the store's kept ones are for its
-            // operations.
-            for (const TableSchema& table : DbSchema::tables()) {
-                SQLite::Statement read(db,
-                                       "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
-                read.executeStep();
-            }
-        }
-    } catch (const std::exception& error) {
-        problem.emplace(store_error_text(error, db_path), db_path);
-    }
+std::optional<DatabaseError> DatabaseManager::reported(std::optional<DatabaseError> problem) {
     if (problem) {
         Console::print(
             QStringLiteral("Грешка при четене на базата данни: %1").arg(problem->text()));
     }
     return problem;
+}
+
+std::optional<DatabaseError> DatabaseManager::quick_check_problem() {
+    try {
+        // Every page of every table and index is read: a damaged page deep in a table is found
+        // here, not at the first classification run or as check-ins that cannot be stored.
+        const QString verdict = check_verdict(database(), "PRAGMA quick_check(4)");
+        if (verdict != QLatin1String("ok")) {
+            return DatabaseError(damaged_database_text(verdict), db_path);
+        }
+    } catch (const std::exception& error) {
+        return DatabaseError(store_error_text(error, db_path), db_path);
+    }
+    return std::nullopt;
+}
+
+std::optional<DatabaseError> DatabaseManager::table_read_problem(MissingTables missing) {
+    try {
+        SQLite::Database& db = database();
+        // Statements of their own: the store's kept ones are for its operations.
+        SQLite::Statement present(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = ? COLLATE NOCASE");
+        for (const TableSchema& table : DbSchema::tables()) {
+            present.reset();
+            present.bind(1, table.name.toStdString());
+            if (missing == MissingTables::Allowed && !present.executeStep()) {
+                continue;
+            }
+            SQLite::Statement read(db, "SELECT * FROM " + table.name.toStdString() + " LIMIT 1");
+            read.executeStep();
+        }
+    } catch (const std::exception& error) {
+        return DatabaseError(store_error_text(error, db_path), db_path);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> DatabaseManager::take_row_counts(DbRow& stats) {

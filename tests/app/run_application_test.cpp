@@ -6,6 +6,7 @@
 #include "database/db_manager.h"
 #include "gui/recording_pages.h"
 #include "prompts_script.h"
+#include "support/full_disk.h"
 #include "support/printers.h"
 #include "support/small_tmpfs.h"
 #include "support/store_faults.h"
@@ -324,11 +325,15 @@ void damage_a_page_deep_in_the_checkins(const Config& config) {
 const QString kRestoreChoice = QStringLiteral("Възстановяване от архив…");
 const QString kExitChoice = QStringLiteral("Изход");
 
+QByteArray file_bytes(const fs::path& path) {
+    QFile file(path_to_qstring(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A database that cannot be opened or read whole is said in one box naming the file, before
-// any screen is built to show its tables as empty; the box offers the restore or the exit, and
-// the exit ends the start with 1.
+// any screen is built to show its tables as empty and before anything is written to it; the box
+// offers the restore or the exit, and the exit ends the start with 1.
 TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
-    std::unique_ptr<SQLite::Database> holder;
     const struct {
         const char* name;
         std::function<void()> spoil;
@@ -341,15 +346,6 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
         {"a damaged page deep in the check-ins table",
          [&] { damage_a_page_deep_in_the_checkins(config); },
          "файлът на базата данни е повреден ("},
-        {"another program holding it exclusively",
-         [&] {
-             SQLite::Database(config.DATABASE_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-                 .exec("CREATE TABLE users (id INTEGER PRIMARY KEY)");
-             holder =
-                 std::make_unique<SQLite::Database>(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
-             holder->exec("BEGIN EXCLUSIVE");
-         },
-         "database is locked"},
     };
     int screens_built = 0;
     const ScreenFactory recording = options.screens;
@@ -363,12 +359,15 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
         std::error_code ignored;
         fs::remove_all(config.DATABASE_PATH, ignored);
         c.spoil();
+        const QByteArray before = file_bytes(config.DATABASE_PATH);
         prompts.clear();
         prompts.answer(kExitChoice);
         ConsoleCapture console;
         EXPECT_EQ(run_application(options), 1);
-        holder.reset();
         EXPECT_EQ(screens_built, 0);
+        EXPECT_EQ(file_bytes(config.DATABASE_PATH), before);
+        EXPECT_TRUE(console.lines().filter(QStringLiteral("инициализиран")).isEmpty())
+            << console.lines().join('\n').toStdString();
         ASSERT_EQ(prompts.calls().size(), 1u) << prompts.summary().join('\n').toStdString();
         const ScriptedPrompts::Call& box = prompts.calls().front();
         EXPECT_EQ(box.kind, ScriptedPrompts::Kind::Choice);
@@ -384,43 +383,185 @@ TEST_F(RunApplicationTest, ADatabaseThatCannotBeReadIsSaidBeforeAnyScreen) {
     }
 }
 
-// An archive holding one participant, made as the program makes its stores.
-fs::path make_archive(const Config& config, const QString& name) {
-    const fs::path archive = config.ARCHIVES_DIR / "rfid_database_20260101_100000.db";
-    DatabaseManager store(config, archive);
+const QString kCard = QStringLiteral("04A1B2C3");
+
+// A store file holding one participant of card kCard, made as the program makes its stores.
+void store_participant(const Config& config, const fs::path& file, const QString& name) {
+    DatabaseManager store(config, file);
     User user;
-    user.card_uid = QStringLiteral("04A1B2C3");
+    user.card_uid = kCard;
     user.name = name;
     EXPECT_TRUE(store.add_user(user).ok);
+}
+
+fs::path make_archive(const Config& config, const QString& name) {
+    const fs::path archive = config.ARCHIVES_DIR / "rfid_database_20260101_100000.db";
+    store_participant(config, archive, name);
     return archive;
 }
 
-// The restore is reachable from the start's box: the archive the operator picks in the archive
-// folder replaces the unreadable database and the program then starts on its rows.
-TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) {
-    const fs::path archive = make_archive(config, QStringLiteral("Мария"));
-    test::write_random_bytes(config.DATABASE_PATH);
-    prompts.answer(kRestoreChoice);
-    prompts.answer(archive);
-    prompts.answer(true);
-    QString stored_name;
-    options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
-        const std::optional<DbRow> user = app.db.get_user_by_card(QStringLiteral("04A1B2C3"));
-        stored_name = user ? user->value(QStringLiteral("name")).to_text() : QString();
+// The name of the participant of card kCard in the running program's store.
+QString stored_name_of_the_card(RFIDMainInterface& app) {
+    const std::optional<DbRow> user = app.db.get_user_by_card(kCard);
+    return user ? user->value(QStringLiteral("name")).to_text() : QString();
+}
+
+// Runs the program, closing its window once it shows: the exit code, and in `name` the name of
+// card kCard's participant as the running program's store held it.
+int run_reading_the_card(StartupOptions& options, QString& name) {
+    options.on_running = [&name](RFIDMainInterface& app, MainWindow& window) {
+        name = stored_name_of_the_card(app);
         window.close();
     };
+    return run_application(options);
+}
+
+// The restore is reachable from the start's box, and works there whatever the file: the archive
+// the operator picks in the archive folder replaces a file that is no database, or one that does
+// not even open (a link to a drive that is gone), and the program then starts on its rows.
+TEST_F(RunApplicationTest, TheStartBoxRestoresAnArchiveAndTheProgramStartsOnIt) {
+    const fs::path archive = make_archive(config, QStringLiteral("Мария"));
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a file of random bytes", [&] { test::write_random_bytes(config.DATABASE_PATH); }},
+        {"a link to a drive that is gone",
+         [&] {
+             fs::create_symlink(folder / "usb-stick-gone" / "rfid_database.db",
+                                config.DATABASE_PATH);
+             ASSERT_THROW(DatabaseManager{config}, DatabaseError);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(config.DATABASE_PATH);
+        c.spoil();
+        prompts.clear();
+        prompts.answer(kRestoreChoice);
+        prompts.answer(archive);
+        prompts.answer(true);
+        QString stored_name;
+        ConsoleCapture console;
+        EXPECT_EQ(run_reading_the_card(options, stored_name), 0);
+        EXPECT_EQ(stored_name, QStringLiteral("Мария"));
+        ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
+        EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
+        const ScriptedPrompts::Call& dialog = prompts.calls()[1];
+        EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
+        EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
+        EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
+        EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
+        EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
+        EXPECT_TRUE(console.contains("✅ Базата данни е възстановена от " + native(archive)));
+        EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config.DATABASE_PATH)));
+    }
+}
+
+// The scripted prompts, with something done in the world as each choice box comes up, as the
+// operator does before pressing its button.
+class PromptsActingAtChoices final : public Prompts {
+public:
+    PromptsActingAtChoices(ScriptedPrompts& script, std::function<void()> act)
+        : script_(script), act_(std::move(act)) {}
+
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        script_.information(parent, title, text);
+    }
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        script_.warning(parent, title, text);
+    }
+    void error(QWidget* parent, const QString& title, const QString& text) override {
+        script_.error(parent, title, text);
+    }
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+        return script_.ask_yes_no(parent, title, text);
+    }
+    int error_with_choices(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& buttons) override {
+        act_();
+        return script_.error_with_choices(parent, title, text, buttons);
+    }
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& label) override {
+        return script_.ask_text(parent, title, label);
+    }
+    std::optional<int> ask_integer(QWidget* parent, const QString& title, const QString& label,
+                                   int value, int minimum, int maximum) override {
+        return script_.ask_integer(parent, title, label, value, minimum, maximum);
+    }
+    std::optional<fs::path> open_file(QWidget* parent, const QString& title, const fs::path& folder,
+                                      const std::vector<FileType>& types) override {
+        return script_.open_file(parent, title, folder, types);
+    }
+    std::optional<fs::path> save_file(QWidget* parent, const QString& title, const fs::path& folder,
+                                      const QString& initial_name, const QString& default_suffix,
+                                      const std::vector<FileType>& types) override {
+        return script_.save_file(parent, title, folder, initial_name, default_suffix, types);
+    }
+
+private:
+    ScriptedPrompts& script_;
+    std::function<void()> act_;
+};
+
+const QString kBusyText = QStringLiteral("Базата данни е заета от друга програма. Затворете "
+                                         "програмата, която я използва, и опитайте отново.");
+const QString kRetryChoice = QStringLiteral("Опитай отново");
+
+// Another program holding the database at start is a wait, not damage: the box says so and
+// offers to try again, and once that program has let go the start goes on with the live data;
+// the archive beside them is never offered.
+TEST_F(RunApplicationTest, ADatabaseHeldAtStartIsWaitedForThenUsedAsItIs) {
+    store_participant(config, config.DATABASE_PATH, QStringLiteral("Жива"));
+    (void)make_archive(config, QStringLiteral("Архивна"));
+    auto holder = std::make_unique<SQLite::Database>(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
+    holder->exec("BEGIN EXCLUSIVE");
+    PromptsActingAtChoices letting_go(prompts, [&] { holder.reset(); });
+    options.prompts = &letting_go;
+    prompts.answer(kRetryChoice);
+    QString stored_name;
     ConsoleCapture console;
-    EXPECT_EQ(run_application(options), 0);
-    EXPECT_EQ(stored_name, QStringLiteral("Мария"));
-    ASSERT_EQ(prompts.calls().size(), 3u) << prompts.summary().join('\n').toStdString();
-    EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompts::Kind::Choice);
-    const ScriptedPrompts::Call& dialog = prompts.calls()[1];
-    EXPECT_EQ(dialog.kind, ScriptedPrompts::Kind::OpenFile);
-    EXPECT_EQ(dialog.title, QStringLiteral("Изберете резервно копие"));
-    EXPECT_EQ(dialog.text, path_to_qstring(config.ARCHIVES_DIR));
-    EXPECT_EQ(dialog.file_types, QStringList({"Database files (*.db)", "All files (*.*)"}));
-    EXPECT_EQ(prompts.calls()[2].kind, ScriptedPrompts::Kind::YesNo);
+    EXPECT_EQ(run_reading_the_card(options, stored_name), 0);
+    EXPECT_EQ(stored_name, QStringLiteral("Жива"));
+    EXPECT_EQ(prompts.summary(), QStringList{"choice: Грешка / " + kBusyText});
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.calls().front().file_types, QStringList({kRetryChoice, kExitChoice}));
+    EXPECT_FALSE(console.contains(QStringLiteral("възстановена")));
     EXPECT_TRUE(console.contains(QStringLiteral("✅ Tarvik стартира успешно")));
+}
+
+// Held throughout, exclusively or by a read the start's seeding must wait for, the database is
+// only waited for: the exit leaves the file exactly as it was.
+TEST_F(RunApplicationTest, ADatabaseHeldThroughoutTheStartIsLeftAsItWas) {
+    store_participant(config, config.DATABASE_PATH, QStringLiteral("Жива"));
+    const QByteArray before = file_bytes(config.DATABASE_PATH);
+    const struct {
+        const char* name;
+        std::vector<std::string> hold;
+    } cases[] = {
+        {"an exclusive transaction", {"BEGIN EXCLUSIVE"}},
+        {"a read transaction", {"BEGIN", "SELECT COUNT(*) FROM users"}},
+    };
+    bool ran = false;
+    options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+        ran = true;
+        window.close();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SQLite::Database holder(config.DATABASE_PATH, SQLite::OPEN_READWRITE);
+        for (const std::string& statement : c.hold) {
+            holder.exec(statement);
+        }
+        prompts.clear();
+        prompts.answer(kExitChoice);
+        EXPECT_EQ(run_application(options), 1);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(prompts.summary(), QStringList{"choice: Грешка / " + kBusyText});
+        EXPECT_EQ(file_bytes(config.DATABASE_PATH), before);
+    }
 }
 
 // A cancelled dialog, a declined overwrite or a refused file brings the box back; the database
@@ -504,11 +645,12 @@ TEST_F(RunApplicationTest, OneProgramRunsOnADataFolder) {
 
     EXPECT_EQ(second_code, 1);
     EXPECT_EQ(screens_built, 1);
-    EXPECT_EQ(prompts.summary(),
-              QStringList{"error: Грешка / Програмата вече работи с тази папка с данни."});
+    const QString refusal = "Програмата вече работи с тази папка с данни (файл за заключване " +
+                            native(lock_path) + ").";
+    EXPECT_EQ(prompts.summary(), QStringList{"error: Грешка / " + refusal});
     // The second copy opened neither the per-user folder, the database nor the reader.
-    EXPECT_EQ(second_lines, QStringList({"✅ Всички директории са създадени/проверени",
-                                         "❌ Програмата вече работи с тази папка с данни."}));
+    EXPECT_EQ(second_lines,
+              QStringList({"✅ Всички директории са създадени/проверени", "❌ " + refusal}));
     // The lock goes with the program.
     EXPECT_FALSE(fs::exists(lock_path));
 }
@@ -528,6 +670,14 @@ QByteArray lock_content_of_host(const fs::path& scratch, const QString& host) {
     return content;
 }
 
+// A lock file of that content, last written at `since`.
+void write_lock_file(const fs::path& lock_path, const QByteArray& content, const QDateTime& since) {
+    write_file(lock_path, content);
+    QFile lock_file(path_to_qstring(lock_path));
+    ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
+}
+
 // A lock left on another computer (the data folder on a USB stick) is named with that computer
 // and since when; only the operator's "Да" takes it over.
 TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion) {
@@ -539,11 +689,7 @@ TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion
         "Ако там програмата не работи, продължете. Продължаване?");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Да" : "Не");
-        write_file(lock_path, foreign);
-        QFile lock_file(path_to_qstring(lock_path));
-        ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(lock_file.setFileTime(since, QFileDevice::FileModificationTime));
-        lock_file.close();
+        write_lock_file(lock_path, foreign, since);
         prompts.clear();
         prompts.answer(yes);
         bool ran = false;
@@ -568,6 +714,89 @@ TEST_F(RunApplicationTest, ALockOfAnotherComputerIsTakenOverOnlyAfterTheQuestion
             ASSERT_TRUE(left.open(QIODevice::ReadOnly));
             EXPECT_EQ(left.readAll(), foreign);
         }
+    }
+}
+
+// A lock whose owner cannot be read, as a power cut right after a start leaves it (empty, its
+// record zeroed or garbled, cut short), is asked about naming the file and its time: "Да" takes
+// it over, "Не" ends the start and leaves the file as it was.
+TEST_F(RunApplicationTest, ALockWhoseOwnerCannotBeReadIsAskedAbout) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    const QDateTime since(QDate(2026, 5, 16), QTime(8, 30, 0));
+    const QString question = "Файлът за заключване " + native(lock_path) +
+                             " от 16.05.2026 08:30:00 не може да бъде прочетен. Ако програмата "
+                             "не работи с тази папка с данни, продължете. Продължаване?";
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty", ""},
+        {"zeroed", QByteArray(87, '\0')},
+        {"garbled", "\x8f\x13\xff garbage\n\n\n\n"},
+        {"cut in the program's name", "4194301\nrun_appl"},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", Да" : ", Не"));
+            write_lock_file(lock_path, c.content, since);
+            prompts.clear();
+            prompts.answer(yes);
+            bool ran = false;
+            options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+                ran = true;
+                window.close();
+            };
+            EXPECT_EQ(run_application(options), yes ? 0 : 1);
+            EXPECT_EQ(ran, yes);
+            EXPECT_EQ(prompts.summary(), QStringList{"yes/no: Потвърждение / " + question});
+            if (yes) {
+                EXPECT_FALSE(fs::exists(lock_path));
+            } else {
+                EXPECT_EQ(file_bytes(lock_path), c.content);
+            }
+        }
+    }
+}
+
+// A crashed copy's lock on a full disk cannot be taken over: the start says the disk is full,
+// not that the program runs. With a page left the toolkit takes it over and the program starts.
+TEST_F(RunApplicationTest, ACrashedCopysLockOnAFullDiskIsSaidAsAFullDisk) {
+    const fs::path lock_path = config.DATA_DIR / "tarvik.lock";
+    const struct {
+        const char* name;
+        std::uintmax_t room_left;
+        int code;
+        QStringList boxes;
+    } cases[] = {
+        {"no room",
+         0,
+         1,
+         {"error: Грешка / Програмата не може да работи с папката с данни " +
+          native(config.DATA_DIR) + ": дискът е пълен"}},
+        {"one page left", 4096, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FullDisk disk(config.DATA_DIR);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        const Config on_tmpfs(folder / "base");
+        options.config = &on_tmpfs;
+        { DatabaseManager made(on_tmpfs); }
+        leave_the_lock_of_a_crashed_copy(lock_path);
+        disk.fill();
+        const fs::path filler = config.DATA_DIR / "filler";
+        fs::resize_file(filler, fs::file_size(filler) - c.room_left);
+        prompts.clear();
+        bool ran = false;
+        options.on_running = [&](RFIDMainInterface&, MainWindow& window) {
+            ran = true;
+            window.close();
+        };
+        EXPECT_EQ(run_application(options), c.code);
+        EXPECT_EQ(ran, c.code == 0);
+        EXPECT_EQ(prompts.summary(), c.boxes);
     }
 }
 

@@ -101,6 +101,53 @@ TEST_F(StoreTest, ABrokenRouteResetStillLetsTheOtherDefaultsBeSeeded) {
     EXPECT_EQ(second.get_all_route_settings().size(), 8u);
 }
 
+// The tables and the defaults are made in one transaction: a failure in its last step leaves
+// the file as the previous run left it, the routes' ids included.
+TEST_F(StoreTest, ASeedingThatFailsInItsLastStepLeavesTheEarlierState) {
+    exec_directly("DELETE FROM control_times WHERE age_group > 3");
+    exec_directly("DELETE FROM settlements");
+    exec_directly("DELETE FROM devices");
+    exec_directly("CREATE TRIGGER no_devices BEFORE INSERT ON devices "
+                  "BEGIN SELECT RAISE(ABORT, 'no devices'); END");
+    const QStringList route_ids = texts_of(db->get_all_route_settings(), "id");
+    const std::int64_t control_times = count("control_times");
+    db.reset();
+    console.clear();
+    DatabaseManager second(config, std::nullopt, clock);
+    EXPECT_EQ(console.lines(), QStringList{"❌ Грешка при инициализация на базата: no devices"});
+    EXPECT_EQ(texts_of(second.get_all_route_settings(), "id"), route_ids);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM control_times"), control_times);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM settlements"), 0);
+    EXPECT_EQ(count_on_fresh_connection("SELECT COUNT(*) FROM devices"), 0);
+}
+
+// The start's opening takes a new empty file, or one lacking program tables, for no damage: it
+// makes the tables and seeds them.
+TEST(StoreOpening, TheStartMakesTheMissingTablesOfASoundFile) {
+    test::TempFolder base;
+    const Config config(base.path());
+    {
+        SQLite::Database other(config.DATABASE_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE notes (text TEXT)");
+        other.exec("CREATE TABLE settlements (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                   "settlement_name TEXT UNIQUE)");
+        other.exec("INSERT INTO settlements (settlement_name) VALUES ('Тест')");
+    }
+    for (const char* file : {"lacking tables", "new"}) {
+        SCOPED_TRACE(file);
+        ConsoleCapture console;
+        DatabaseManager store(config, DatabaseManager::Unopened{});
+        EXPECT_FALSE(store.is_connected());
+        EXPECT_FALSE(store.open_checked().has_value());
+        EXPECT_TRUE(console.contains("✅ Базата данни е инициализирана успешно"));
+        EXPECT_TRUE(store.read_database_stats().ok);
+        EXPECT_EQ(store.get_all_devices().size(), 13u);
+        EXPECT_EQ(store.get_all_settlements().size(), std::string(file) == "new" ? 29u : 30u);
+        store.close();
+        fs::remove(config.DATABASE_PATH);
+    }
+}
+
 TEST(StoreOpening, AFileThatIsNoDatabaseOpensAndEveryOperationFailsQuietly) {
     test::TempFolder base;
     const Config config(base.path());
