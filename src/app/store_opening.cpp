@@ -49,10 +49,15 @@ void restore_at_start(const Config& config, Prompts& prompts, DatabaseManager& s
     if (!source) {
         return;
     }
-    const WriteResult result = store.restore_from(*source);
-    if (!result) {
+    const RestoreResult result = store.restore_from(*source);
+    if (!result.replaced_database()) {
         report_failure(prompts, nullptr,
                        QStringLiteral("Грешка при възстановяване: %1").arg(result.error));
+        return;
+    }
+    if (!result) {
+        // The earlier data are gone; the start opens what the archive brought, as it is.
+        report_failure(prompts, nullptr, restored_but_damaged_text(*source, result.error));
         return;
     }
     Console::print(QStringLiteral("✅ Базата данни е възстановена от %1").arg(native_path(*source)));

@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "config.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -42,6 +43,13 @@ std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWi
         return std::nullopt;
     }
     return source;
+}
+
+QString restored_but_damaged_text(const std::filesystem::path& source, const QString& findings) {
+    return QStringLiteral("Базата данни е заменена от %1, но проверката на резултата откри "
+                          "повреда: %2\n\nВъзстановете друго резервно копие, преди да "
+                          "продължите работа.")
+        .arg(QDir::toNativeSeparators(path_to_qstring(source)), findings);
 }
 
 QString file_type_filter(const std::vector<FileType>& types) {

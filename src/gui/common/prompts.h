@@ -86,6 +86,10 @@ void report_failure(Prompts& prompts, QWidget* parent, const QString& text);
 std::optional<std::filesystem::path> choose_restore_source(Prompts& prompts, QWidget* parent,
                                                            const std::filesystem::path& archives);
 
+// The box's text of a restore that replaced the database while the check of the result found
+// damage: the earlier data are gone, and the operator must restore another archive.
+QString restored_but_damaged_text(const std::filesystem::path& source, const QString& findings);
+
 // "Database files (*.db);;All files (*.*)" for the file dialogs.
 QString file_type_filter(const std::vector<FileType>& types);
 

@@ -198,10 +198,7 @@ void SystemPage::restore_database() {
     // Whatever its check found, the earlier data are gone: the screens show the archive's.
     show_restored_data();
     if (!result) {
-        error(QStringLiteral("Базата данни е заменена от %1, но проверката на резултата откри "
-                             "повреда: %2\n\nВъзстановете друго резервно копие, преди да "
-                             "продължите работа.")
-                  .arg(QDir::toNativeSeparators(path_to_qstring(*source)), result.error));
+        error(restored_but_damaged_text(*source, result.error));
         return;
     }
     information(QStringLiteral("Базата данни е възстановена успешно!"));
