@@ -149,8 +149,9 @@ private:
     void process_reading_round(const QByteArray& bytes, const InputSegment& segment);
     // Posts the count of waiting check-ins to the COM port screen.
     void post_waiting_checkins();
-    // Posts the box that says why check-ins are not being stored.
-    void post_waiting_alert(const QString& reason);
+    // Posts the box of a fault of the check-in recorder that the operator must mend.
+    void post_waiting_alert(const CheckinRecorder::Alert& alert);
+    QString waiting_alert_text(const CheckinRecorder::Alert& alert) const;
 
     MainWindow* window_;
     ScreenFactory screens_;

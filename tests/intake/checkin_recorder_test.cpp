@@ -53,7 +53,19 @@ protected:
                 }
             },
             [this](const QString& line) { logs.append(line); }, clock, std::move(pending),
-            [this] { ++changes; }, [this](const QString& reason) { alerts.append(reason); });
+            [this] { ++changes; },
+            [this](const CheckinRecorder::Alert& alert) { alerts.push_back(alert); });
+    }
+
+    // The reasons of the boxes of one kind, in order.
+    QStringList alerted(CheckinRecorder::Alert::Kind kind) const {
+        QStringList reasons;
+        for (const CheckinRecorder::Alert& alert : alerts) {
+            if (alert.kind == kind) {
+                reasons.append(alert.reason);
+            }
+        }
+        return reasons;
     }
 
     // The store refuses the check-ins the condition selects (all without one), as on a full
@@ -119,7 +131,7 @@ protected:
     fs::path pending_path = PendingCheckins::in_folder(config.DATA_DIR);
     QStringList stored;
     QStringList logs;
-    QStringList alerts;
+    std::vector<CheckinRecorder::Alert> alerts;
     int changes = 0;
     std::function<void()> on_stored;
     std::unique_ptr<CheckinRecorder> recorder;
@@ -231,7 +243,8 @@ TEST_F(CheckinRecorderTest, TheNextStartQueuesThePendingFileFirstAndSetsATornLin
     // The start writes nothing itself: the file heads the queue, and a new line of the same
     // card and device goes behind it.
     recorder = make_recorder();
-    EXPECT_EQ(recorder->replay_pending_file(), 3);
+    recorder->retry_if_due();
+    EXPECT_EQ(recorder->waiting(), 3);
     EXPECT_EQ(rows_in_order(), QStringList());
     record(4);
     EXPECT_EQ(recorder->waiting(), 4);
@@ -267,14 +280,16 @@ TEST_F(CheckinRecorderTest, AnAppendCountsAsKeptOnlyOnceTheDiskHoldsIt) {
         fs::remove(pending_path);
         logs.clear();
         std::vector<qint64> synced_sizes;
-        recorder = make_recorder(PendingCheckins(pending_path, [&](QFileDevice& file) {
+        PendingCheckins::Seams seams;
+        seams.sync = [&](QFileDevice& file, PendingCheckins::Step) {
             synced_sizes.push_back(fs::file_size(pending_path));
             if (!c.sync_works) {
                 errno = EIO;
                 return false;
             }
             return WholeFileWriter::sync_to_disk(file);
-        }));
+        };
+        recorder = make_recorder(PendingCheckins(pending_path, seams));
         SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         record(1);
@@ -318,9 +333,16 @@ TEST_F(CheckinRecorderTest, ARewriteOnAFullDiskKeepsTheFileAndCountsNothingNewAs
     EXPECT_EQ(recorder->waiting_outside_file(), 0);
     EXPECT_EQ(logs.filter(QStringLiteral("не може да бъде обновен: дискът е пълен (")).size(), 1);
 
-    // A check-in arriving meanwhile has no place in the file: it counts as outside.
+    // A check-in arriving meanwhile goes behind them where the file's last page has room
+    // (the file stays in the queue's order), in memory only once the disk takes no more.
     record(4);
-    EXPECT_EQ(recorder->waiting_outside_file(), 1);
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    kept.clear();
+    for (const PendingCheckins::Entry& entry : PendingCheckins(on_disk).read().entries) {
+        kept.push_back(entry.line);
+    }
+    EXPECT_EQ(kept, (std::vector<QString>{checkin_line(1), checkin_line(2), checkin_line(3),
+                                          checkin_line(4)}));
     disk.make_room();
     allow();
     EXPECT_EQ(recorder->retry(), 3);
@@ -357,15 +379,17 @@ TEST_F(CheckinRecorderTest, AReasonIsSaidOnceAndOnlyAFaultToMendBringsABox) {
     const QString refusal = QStringLiteral("❌ Грешка при запис на чекване");
     EXPECT_EQ(logs.filter(refusal).size(), 1);
     EXPECT_EQ(logs.filter(QStringLiteral("базата данни е заета от друга програма")).size(), 1);
-    EXPECT_EQ(alerts, QStringList()) << "a busy store frees itself";
+    EXPECT_EQ(alerts.size(), 0u) << "a busy store frees itself";
 
     refuse();
     for (int pass = 0; pass < 3; ++pass) {
         recorder->retry();
     }
     EXPECT_EQ(logs.filter(refusal).size(), 2);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].contains(QStringLiteral("database or disk is full")));
+    const QStringList refused = alerted(CheckinRecorder::Alert::Kind::store_refuses);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("database or disk is full")));
 
     // Once everything is stored, the next wait is said again.
     allow();
