@@ -212,9 +212,9 @@ void RFIDMainInterface::post_waiting_checkins() {
 
 void RFIDMainInterface::post_waiting_alert(const CheckinRecorder::Alert& alert) {
     const QString text = waiting_alert_text(alert);
-    QMetaObject::invokeMethod(
-        this, guarded([this, text] { prompts.error(root, kErrorTitle, text); }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this,
+                              guarded([this, text] { prompts.error(root, kErrorTitle, text); }),
+                              Qt::QueuedConnection);
 }
 
 QString RFIDMainInterface::waiting_alert_text(const CheckinRecorder::Alert& alert) const {

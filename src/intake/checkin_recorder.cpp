@@ -418,12 +418,12 @@ void CheckinRecorder::say_stored(int remaining, bool run_goes_on) {
     if (stored_unsaid_ == 0 || (run_goes_on && remaining > 0)) {
         return;
     }
-    log(remaining > 0 ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
-                                       "остават: %2")
-                            .arg(stored_unsaid_)
-                            .arg(remaining)
-                      : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1")
-                            .arg(stored_unsaid_));
+    log(remaining > 0
+            ? QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1, "
+                             "остават: %2")
+                  .arg(stored_unsaid_)
+                  .arg(remaining)
+            : QStringLiteral("✅ Записани в базата данни чакащи чеквания: %1").arg(stored_unsaid_));
     stored_unsaid_ = 0;
 }
 
