@@ -164,8 +164,9 @@ int CheckinRecorder::take_pending_file() {
     waiting_count_ = static_cast<int>(queue_.size());
     if (!damaged.isEmpty() && !set_aside(damaged)) {
         kept_damaged_ = damaged;
-    } else if (!damaged.isEmpty()) {
-        // Kept elsewhere now: the file is made to hold the check-ins alone.
+    } else if (!damaged.isEmpty() || queue_.empty()) {
+        // Kept elsewhere now: the file is made to hold the check-ins alone (an empty file, left
+        // by an append the full disk refused, goes).
         bring_file_up_to_date();
     }
     return static_cast<int>(queue_.size());

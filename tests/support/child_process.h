@@ -6,12 +6,14 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -40,6 +42,29 @@ public:
         }
         pid_ = -1;
         return status;
+    }
+
+    // Waits for the child to end by itself; its wait status, or nothing when it is still
+    // running after `timeout` (then it is killed and reaped) or there was no child.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ > 0) {
+            int status = 0;
+            const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+            if (ended == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            if (ended < 0 && errno != EINTR) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                break;
+            }
+            ::usleep(2000);
+        }
+        kill();
+        return std::nullopt;
     }
 
 private:
