@@ -100,6 +100,8 @@ public:
     int waiting_checkins() const { return recorder_.waiting(); }
     // Of those, how many the pending file does not hold (they are lost if the program ends).
     int waiting_checkins_outside_file() const { return recorder_.waiting_outside_file(); }
+    // Attempts of waiting check-ins the store refused so far (each retry pass makes one).
+    int checkin_refusals() const { return recorder_.refusals(); }
     // Whether the window may close: with check-ins waiting, the operator is asked first.
     bool may_close();
     QString current_card_uid() const override { return intake_.current_card_uid(); }

@@ -18,11 +18,11 @@
 #include "database/db_manager.h"
 #include "intake/checkin_recorder.h"
 #include "intake/pending_checkins.h"
+#include "intake/sweep_lines.h"
 #include "rfid/parser.h"
 #include "support/child_start.h"
 #include "support/full_disk.h"
 #include "support/report_line.h"
-#include "intake/sweep_lines.h"
 #include "utils/whole_file_writer.h"
 
 #include <QByteArray>
@@ -53,16 +53,16 @@ public:
     SweepRun(const fs::path& base, KillPoint kill, QByteArray disk, int report_fd)
         : config_(base), disk_folder_(base / "disk"), db_(config_), kill_(std::move(kill)),
           disk_(std::move(disk)), report_fd_(report_fd),
-          recorder_(db_, route_option_, [this](const QString&,
-                                               const tarvik::CardInfo& record) { stored(record); },
-                    [this](const QString& message) {
-                        if (message.startsWith(QStringLiteral("✅"))) {
-                            event("run_end");
-                        }
-                    },
-                    clock_,
-                    tarvik::PendingCheckins(tarvik::PendingCheckins::in_folder(disk_folder_),
-                                            seams())) {}
+          recorder_(
+              db_, route_option_,
+              [this](const QString&, const tarvik::CardInfo& record) { stored(record); },
+              [this](const QString& message) {
+                  if (message.startsWith(QStringLiteral("✅"))) {
+                      event("run_end");
+                  }
+              },
+              clock_,
+              tarvik::PendingCheckins(tarvik::PendingCheckins::in_folder(disk_folder_), seams())) {}
 
     void run() {
         if (disk_ == "full") {
@@ -145,7 +145,8 @@ private:
                 on ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS refuse_%1 BEFORE %1 ON checkins "
                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
                          .arg(QString::fromLatin1(kind))
-                   : QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1").arg(QString::fromLatin1(kind)));
+                   : QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1")
+                         .arg(QString::fromLatin1(kind)));
         }
     }
 

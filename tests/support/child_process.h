@@ -44,24 +44,28 @@ public:
         return status;
     }
 
+    // Whether the child has ended by itself (then it is reaped and its wait status kept).
+    bool ended() {
+        if (pid_ <= 0) {
+            return status_.has_value();
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) {
+            return false;
+        }
+        pid_ = -1;
+        status_ = status;
+        return true;
+    }
     // Waits for the child to end by itself; its wait status, or nothing when it is still
     // running after `timeout` (then it is killed and reaped) or there was no child.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-            if (ended == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            if (ended < 0 && errno != EINTR) {
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                break;
-            }
+        while (pid_ > 0 && !ended() && std::chrono::steady_clock::now() < deadline) {
             ::usleep(2000);
+        }
+        if (ended()) {
+            return status_;
         }
         kill();
         return std::nullopt;
@@ -69,6 +73,7 @@ public:
 
 private:
     pid_t pid_;
+    std::optional<int> status_;
 };
 
 // Starts the program with the arguments and the test's environment; -1 when it cannot start.
