@@ -227,7 +227,7 @@ void CheckinRecorder::enqueue(Waiting waiting) {
         keep_in_file(waiting);
     }
     if (!waiting.in_file) {
-        count_outside_file(QString());
+        ++outside_file_count_;
     }
     queue_.push_back(std::move(waiting));
     waiting_count_ = static_cast<int>(queue_.size());
@@ -267,7 +267,7 @@ bool CheckinRecorder::file_allows(Waiting& waiting, bool queued) {
         return true;
     }
     if (!queued) {
-        count_outside_file(QString());
+        ++outside_file_count_;
     }
     return false;
 }
@@ -287,19 +287,31 @@ bool CheckinRecorder::bring_file_up_to_date() {
     for (const Waiting& waiting : queue_) {
         entries.push_back({waiting.record.raw_data, waiting.arrival});
     }
-    if (const std::optional<QString> error = pending_file_->replace(entries, kept_damaged_)) {
-        file_update_failed(*error);
-        return false;
+    const std::optional<QString> error = pending_file_->replace(entries, kept_damaged_);
+    if (!error) {
+        for (Waiting& waiting : queue_) {
+            waiting.in_file = true;
+        }
+        outside_file_count_ = 0;
+        outside_file_said_ = false;
+        no_stored_line_in_file();
+        return true;
     }
-    for (Waiting& waiting : queue_) {
-        waiting.in_file = true;
+    // When no waiting check-in is in the file, taking its stored lines out is a removal, which
+    // a full disk allows; those in memory only stay there.
+    const bool none_waits_in_file = queue_.empty() || !queue_.front().in_file;
+    if (!entries.empty() && none_waits_in_file && !pending_file_->replace({}, kept_damaged_)) {
+        no_stored_line_in_file();
+        return true;
     }
-    outside_file_count_ = 0;
-    outside_file_said_ = false;
+    file_update_failed(*error);
+    return false;
+}
+
+void CheckinRecorder::no_stored_line_in_file() {
     stored_in_file_.clear();
     update_failure_said_ = false;
     not_emptied_said_ = false;
-    return true;
 }
 
 void CheckinRecorder::file_update_failed(const QString& error) {
@@ -314,14 +326,6 @@ void CheckinRecorder::file_update_failed(const QString& error) {
     if (all_stored && !stored_in_file_.isEmpty() && !not_emptied_said_) {
         alert(Alert::Kind::file_not_emptied, error);
         not_emptied_said_ = true;
-    }
-}
-
-void CheckinRecorder::count_outside_file(const QString& reason) {
-    ++outside_file_count_;
-    if (pending_file_ && !outside_file_said_) {
-        alert(Alert::Kind::not_kept_on_disk, reason);
-        outside_file_said_ = true;
     }
 }
 

@@ -35,13 +35,13 @@ class DatabaseManager;
 // option) is stored outside it, or the start would write the older passage over the later one.
 // The recorder keeps the cards and devices of check-ins stored while the file still holds them;
 // a rewrite or removal of the file that takes effect clears them. A check-in of one of those is
-// stored only from the file: first the file is brought up to date (a removal when nothing
-// waits, which needs no free space), or else the check-in is appended behind the stored line;
-// when neither works it is not stored yet and waits, in memory, until a pass can do one of them.
-// Other cards are never held back beyond the queue's order. Damaged lines of the file that
-// cannot be set aside are written back by every rewrite as they stood; only a file that could
-// not be read at all is never rewritten while it stands (what it holds is unknown and must not
-// be lost), and this run's own check-ins keep the rule behind it.
+// stored only from the file: first the file is brought up to date (a rewrite; a removal when
+// nothing that waits is in it, which needs no free space), or else the check-in is appended
+// behind the stored line; when neither works it is not stored yet and waits, in memory, until a
+// pass can do one of them. Other cards are never held back beyond the queue's order. Damaged lines
+// of the file that cannot be set aside are written back by every rewrite as they stood; only a file
+// that could not be read at all is never rewritten while it stands (what it holds is unknown and
+// must not be lost), and this run's own check-ins keep the rule behind it.
 //
 // The replay of the pending file puts its check-ins at the head of the queue, so it must come
 // before any check-in of this run: it is due from the construction and done, under both locks,
@@ -153,7 +153,8 @@ private:
     bool store_or_queue(Waiting waiting);
     // Queues the check-in and keeps it in the pending file when the file is not behind.
     void enqueue(Waiting waiting);
-    // Appends the check-in to the file; false (said) when the disk does not take it.
+    // Appends the check-in to the file; false when the disk does not take it (said in the log
+    // and in a box, once per run of entries in memory only).
     bool keep_in_file(Waiting& waiting);
     // Whether the check-in may be stored: when storing it outside the file would leave an older
     // stored line of its card and device in the file, that is made right first (a rewrite, else
@@ -161,11 +162,11 @@ private:
     // of the queue (otherwise nothing waits and it came just now).
     bool file_allows(Waiting& waiting, bool queued);
     // The file made to hold exactly the queue (and the damaged lines that could not be set
-    // aside); false (said) when it cannot be.
+    // aside), or at least none of its stored lines when none of the queue is in it; false
+    // (said) when neither can be done.
     bool bring_file_up_to_date();
+    void no_stored_line_in_file();
     void file_update_failed(const QString& error);
-    // Counts an entry that is in memory only; the first of a run of them brings the box.
-    void count_outside_file(const QString& reason);
     // An entry in memory only has been stored or taken into the file.
     void one_less_outside_file();
 
