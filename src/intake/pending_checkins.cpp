@@ -87,11 +87,19 @@ std::optional<QString> PendingCheckins::append_bytes(const std::filesystem::path
                                                      const QByteArray& bytes, Step step) const {
     QFile file(path_to_qstring(path));
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         return file_error_text(errno, file.errorString());
     }
+    // After a line cut short (a crash, or an append the full disk took only part of) the new
+    // line starts a line of its own: joined to the cut one, both would read as damaged.
+    char last = '\n';
     errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last))) {
+        return file_error_text(errno, file.errorString());
+    }
+    const QByteArray written = last == '\n' ? bytes : '\n' + bytes;
+    errno = 0;
+    if (file.write(written) != written.size()) {
         return file_error_text(errno, file.errorString());
     }
     errno = 0;

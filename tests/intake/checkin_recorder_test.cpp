@@ -598,6 +598,7 @@ TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
     const std::vector<Case> cases = {
         {"whole", "", "", 0},
         {"cut last line", "", "2026-05-01T10:00:00.000Z\tCHECKIN:A3", 1},
+        {"an append after a cut line", "2026-05-01T10:00:00.000Z\tCHECKIN:A3", "", 1},
         {"bytes of a lost append", QByteArray(5, '\0') + "\n", "", 1},
         {"changed text", "1970-01-01T00:00:03.000Z\tCHECKIN:A9:9:900\t0000\n", "", 1},
         {"no time", "\tCHECKIN:A9:9:900\t1234\n", "", 1},
