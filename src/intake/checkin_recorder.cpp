@@ -371,11 +371,13 @@ int CheckinRecorder::retry(std::optional<std::chrono::milliseconds> budget) {
 
 std::optional<CheckinRecorder::Waiting> CheckinRecorder::ready_head() {
     std::lock_guard lock(mutex_);
+    file_blocks_ = false;
     if (queue_.empty()) {
         return std::nullopt;
     }
-    if (!file_allows(queue_.front(), true)) {
-        // Each pass tries the file again, not each round of the reading thread.
+    file_blocks_ = !file_allows(queue_.front(), true);
+    if (file_blocks_) {
+        // Each periodic pass tries the file again, not each round of the reading thread.
         last_attempt_ = clock_.monotonic();
         return std::nullopt;
     }
@@ -412,7 +414,8 @@ int CheckinRecorder::end_pass(bool run_goes_on) {
     // to date when the run of passes ends (also every kRewriteEvery), or at once while some of
     // the waiting check-ins are in memory only.
     const bool run_ends = !run_goes_on || remaining == 0;
-    if (outside_file_count_ > 0 || (!stored_in_file_.isEmpty() && run_ends)) {
+    // A head the file holds back has just tried the file.
+    if (!file_blocks_ && (outside_file_count_ > 0 || (!stored_in_file_.isEmpty() && run_ends))) {
         bring_file_up_to_date();
         stored_since_rewrite_ = 0;
     }
@@ -434,8 +437,10 @@ void CheckinRecorder::say_stored(int remaining, bool run_goes_on) {
 
 void CheckinRecorder::retry_if_due() {
     replay_if_due();
-    if (waiting_count_ > 0 && (budget_ran_out_ || pass_asked_ ||
-                               clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
+    // New lines say the store may take check-ins again, not that the file may be written.
+    const bool asked = pass_asked_ && !file_blocks_;
+    if (waiting_count_ > 0 &&
+        (budget_ran_out_ || asked || clock_.monotonic() - last_attempt_.load() >= kRetryInterval)) {
         retry(kRoundBudget);
     }
     pass_asked_ = false;

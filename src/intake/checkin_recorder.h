@@ -221,6 +221,8 @@ private:
     std::atomic<bool> budget_ran_out_{false};
     std::atomic<bool> pass_asked_{false};
     std::atomic<bool> replay_due_{false};
+    // The last pass stopped at a head that the file's rule holds back.
+    std::atomic<bool> file_blocks_{false};
     // The reason check-ins wait for, as last said; empty while nothing waits.
     std::mutex reason_mutex_;
     QString wait_reason_;
