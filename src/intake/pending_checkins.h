@@ -17,8 +17,9 @@ namespace tarvik {
 // of them: one line per check-in, "{arrival, ISO 8601 UTC}\t{reader line}\t{checksum}". A line
 // is appended whole with one write and synced to the disk before it counts as kept; a line cut
 // short by a crash (no line feed, or a checksum that does not match) is handed back as damaged
-// when the file is read, never fatal, and set aside in a file of its own. Replacing the whole
-// file goes through the whole-file writer, so the old or the new content survives, never a mix.
+// when the file is read, never fatal, and set aside in a file of its own; a line appended after
+// it starts a line of its own. Replacing the whole file goes through the whole-file writer, so
+// the old or the new content survives, never a mix.
 class PendingCheckins {
 public:
     struct Entry {
