@@ -110,20 +110,42 @@ struct ChildProgram {
     test::ChildGuard child;
 };
 
+// A base folder whose data folder is a small disk that can be filled, with the store's folder on
+// it (the mount hides the folders the configuration made).
+struct DataOnFullDisk {
+    DataOnFullDisk() : config(base.path()), disk(config.DATA_DIR) {
+        fs::create_directories(config.DATABASE_DIR);
+    }
+
+    test::TempFolder base;
+    const Config config;
+    test::FullDisk disk;
+};
+
 std::int64_t committed_writes(DatabaseManager& db) {
     return (*db.execute_safe_query("SELECT COUNT(*) FROM committed_writes", {}, true).row)[0]
         .to_int();
 }
 
-// The next start: its window comes first, then the reading thread writes what the file kept,
-// each once, in arrival order (the first `kept` lines sent).
-void expect_next_start_stores(const Config& config, int kept) {
+// The program in this process, on the folder of the configuration, with scripted prompts.
+struct ProgramHere {
+    explicit ProgramHere(const Config& config)
+        : db(config), program(&window, config, prompts, test::recording_screens(journal), &db) {}
+
     ConsoleCapture console;
-    DatabaseManager db(config);
+    DatabaseManager db;
     test::ScriptedPrompts prompts;
     test::Journal journal;
     MainWindow window;
-    RFIDMainInterface program(&window, config, prompts, test::recording_screens(journal), &db);
+    RFIDMainInterface program;
+};
+
+// The next start: its window comes first, then the reading thread writes what the file kept,
+// each once, in arrival order (the first `kept` lines sent).
+void expect_next_start_stores(const Config& config, int kept) {
+    ProgramHere next(config);
+    DatabaseManager& db = next.db;
+    RFIDMainInterface& program = next.program;
     ASSERT_TRUE(wait_until(
         [&] { return committed_writes(db) >= kept && program.waiting_checkins() == 0; }));
     const DbRows rows =
@@ -165,14 +187,11 @@ TEST(PendingKill, OnAFullDiskTheNextStartStoresExactlyWhatTheProgramCountedAsKep
     constexpr int kLines = kWithRoom + 150;
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed with Да" : "killed");
-        test::TempFolder base;
-        const Config config(base.path());
-        test::FullDisk disk(config.DATA_DIR);
+        DataOnFullDisk folder;
+        auto& [base, config, disk] = folder;
         if (!disk.mounted()) {
             GTEST_SKIP() << "no tmpfs can be mounted here";
         }
-        // The mount hides the folders the configuration made.
-        fs::create_directories(config.DATABASE_DIR);
         make_counted_store(config);
         const fs::path pending = PendingCheckins::in_folder(config.DATA_DIR);
         ChildProgram program(base);
@@ -234,9 +253,8 @@ QMap<QString, std::int64_t> stored_passages(const Config& config) {
 TEST(PendingKill, AKillAfterALaterPassageIsStoredLeavesNoOlderOneForTheNextStart) {
     // The lines of the first round fill the pending file's last page but for less than a line.
     constexpr int kCards = 54;
-    test::TempFolder base;
-    const Config config(base.path());
-    test::FullDisk disk(config.DATA_DIR);
+    DataOnFullDisk folder;
+    auto& [base, config, disk] = folder;
     test::SmallTmpfs store_disk(config.DATABASE_DIR, 64 << 20);
     if (!disk.mounted() || !store_disk.mounted()) {
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -269,7 +287,8 @@ TEST(PendingKill, AKillAfterALaterPassageIsStoredLeavesNoOlderOneForTheNextStart
         // is stored.
         order(kCards + kept_later + 1);
     }
-    // The first round is stored from the file; the later passages wait for room.
+    // The first round is stored from the file; a later passage the file does not hold is stored
+    // only once the file's stored lines are out of it (a removal, which the full disk allows).
     ASSERT_TRUE(wait_until(
         [&] { return program.counts().waiting == kCards - kept_later || program.ended(); }));
     disk.make_room();
@@ -277,13 +296,9 @@ TEST(PendingKill, AKillAfterALaterPassageIsStoredLeavesNoOlderOneForTheNextStart
     const QMap<QString, std::int64_t> taken = stored_passages(config);
     ASSERT_EQ(taken.value(test::series_card(QStringLiteral("E00000"), 0)), 7200);
 
-    ConsoleCapture console;
-    DatabaseManager db(config);
-    test::ScriptedPrompts prompts;
-    test::Journal journal;
-    MainWindow window;
-    RFIDMainInterface next(&window, config, prompts, test::recording_screens(journal), &db);
-    ASSERT_TRUE(wait_until([&] { return !fs::exists(pending) && next.waiting_checkins() == 0; }));
+    ProgramHere next(config);
+    ASSERT_TRUE(
+        wait_until([&] { return !fs::exists(pending) && next.program.waiting_checkins() == 0; }));
     const QMap<QString, std::int64_t> after = stored_passages(config);
     for (auto it = taken.begin(); it != taken.end(); ++it) {
         EXPECT_GE(after.value(it.key()), it.value()) << it.key().toStdString();
@@ -293,20 +308,15 @@ TEST(PendingKill, AKillAfterALaterPassageIsStoredLeavesNoOlderOneForTheNextStart
 // Another program holds the store and the disk is full: the check-ins the pending file cannot
 // take are said in one box, though the store's reason (busy) brings none of its own.
 TEST(PendingNotOnDisk, CheckinsKeptInMemoryOnlyAreSaidInOneBox) {
-    test::TempFolder base;
-    const Config config(base.path());
-    test::FullDisk disk(config.DATA_DIR);
+    DataOnFullDisk folder;
+    auto& [base, config, disk] = folder;
     if (!disk.mounted()) {
         GTEST_SKIP() << "no tmpfs can be mounted here";
     }
-    fs::create_directories(config.DATABASE_DIR);
-    ConsoleCapture console;
-    DatabaseManager db(config);
-    test::ScriptedPrompts prompts;
-    test::Journal journal;
-    MainWindow window;
-    RFIDMainInterface program(&window, config, prompts, test::recording_screens(journal), &db);
-    test::StoreHeldElsewhere held(db);
+    ProgramHere here(config);
+    RFIDMainInterface& program = here.program;
+    const test::ScriptedPrompts& prompts = here.prompts;
+    test::StoreHeldElsewhere held(here.db);
     disk.fill();
     for (int i = 0; i < 4; ++i) {
         const std::optional<CardInfo> record =
