@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/fake_reader.h"
 #include "support/full_disk.h"
+#include "support/immutable_file.h"
 #include "support/printers.h"
 #include "support/small_tmpfs.h"
 #include "support/store_faults.h"
@@ -339,6 +340,58 @@ TEST(PendingNotOnDisk, CheckinsKeptInMemoryOnlyAreSaidInOneBox) {
                                              "загубени, ако тя бъде затворена.")))
         << text.toStdString();
     EXPECT_EQ(calls[0].kind, test::ScriptedPrompts::Kind::Error);
+}
+
+// A pending file that cannot be emptied once its check-in is stored (as one another tool
+// holds): one box names it and the reason; a later passage of its card and device then waits in
+// memory, which the box of check-ins not kept on disk says.
+TEST(PendingNotOnDisk, APendingFileThatCannotBeEmptiedIsSaidInABoxNamingIt) {
+    DataOnFullDisk folder;
+    auto& [base, config, disk] = folder;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const fs::path pending = PendingCheckins::in_folder(config.DATA_DIR);
+    ASSERT_EQ(
+        PendingCheckins(pending).append({test::series_checkin_line(QStringLiteral("G00000"), 1),
+                                         QDateTime::currentDateTimeUtc()}),
+        std::nullopt);
+    test::ImmutableFile held_file(pending);
+    if (!held_file.made()) {
+        GTEST_SKIP() << "no file can be made immutable here";
+    }
+    ProgramHere here(config);
+    ASSERT_TRUE(wait_until([&] {
+        return (*here.db.execute_safe_query("SELECT COUNT(*) FROM checkins", {}, true).row)[0]
+                   .to_int() == 1;
+    }));
+    const std::optional<CardInfo> later =
+        RFIDParser::parse_data(QStringLiteral("CHECKIN_FULL:G0000001:2:7201:1700003601:1:C"));
+    EXPECT_EQ(
+        here.program.save_checkin(later->card_id, later->device_id, later->time_seconds, *later),
+        false);
+    test::pump_events();
+    QStringList boxes;
+    for (const test::ScriptedPrompts::Call& call : here.prompts.calls()) {
+        EXPECT_EQ(call.kind, test::ScriptedPrompts::Kind::Error);
+        boxes.append(call.text);
+    }
+    ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
+    const QString file = path_to_qstring(pending);
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("Файлът с чакащи чеквания %1 не може да бъде изпразнен: няма права")
+            .arg(file)))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(
+        QStringLiteral(".\n\nЧекванията в него вече са записани в базата данни. Докато файлът не "
+                       "бъде изпразнен, новите чеквания на същите карти и устройства чакат и не "
+                       "се записват. Отстранете причината.")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(
+        QStringLiteral(
+            "Чакащите чеквания не се пазят на диска: файлът %1 не може да бъде записан: ")
+            .arg(file)))
+        << boxes[1].toStdString();
 }
 
 } // namespace
