@@ -570,6 +570,8 @@ TEST_F(CheckinRecorderTest, ALongRunOfStoredCheckinsRewritesTheFileOnTheWay) {
     const fs::path on_disk =
         PendingCheckins::in_folder(disk.mounted() ? disk_folder : folder.path());
     recorder = make_recorder(PendingCheckins(on_disk));
+    // Hundreds of commits: the disk's flush of each is not what this test is about.
+    ASSERT_TRUE(db.execute_safe_query("PRAGMA synchronous = OFF").ok);
     {
         test::StoreHeldElsewhere held(db);
         for (int index = 0; index < kLines; ++index) {
