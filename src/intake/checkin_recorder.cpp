@@ -164,7 +164,7 @@ int CheckinRecorder::take_pending_file() {
     waiting_count_ = static_cast<int>(queue_.size());
     if (!damaged.isEmpty() && !set_aside(damaged)) {
         kept_damaged_ = damaged;
-    } else if (!damaged.isEmpty() || queue_.empty()) {
+    } else if (!damaged.isEmpty() || (queue_.empty() && file_exists())) {
         // Kept elsewhere now: the file is made to hold the check-ins alone (an empty file, left
         // by an append the full disk refused, goes).
         bring_file_up_to_date();
@@ -277,8 +277,7 @@ bool CheckinRecorder::bring_file_up_to_date() {
         return true;
     }
     // What an unreadable file holds is unknown: it stays while it stands.
-    std::error_code ignored;
-    file_unreadable_ = file_unreadable_ && std::filesystem::exists(pending_file_->path(), ignored);
+    file_unreadable_ = file_unreadable_ && file_exists();
     if (file_unreadable_) {
         file_update_failed(QStringLiteral("файлът не може да бъде прочетен"));
         return false;
@@ -306,6 +305,11 @@ bool CheckinRecorder::bring_file_up_to_date() {
     }
     file_update_failed(*error);
     return false;
+}
+
+bool CheckinRecorder::file_exists() const {
+    std::error_code ignored;
+    return std::filesystem::exists(pending_file_->path(), ignored);
 }
 
 void CheckinRecorder::no_stored_line_in_file() {

@@ -166,6 +166,7 @@ private:
     // (said) when neither can be done.
     bool bring_file_up_to_date();
     void no_stored_line_in_file();
+    bool file_exists() const;
     void file_update_failed(const QString& error);
     // An entry in memory only has been stored or taken into the file.
     void one_less_outside_file();

@@ -134,6 +134,10 @@ std::optional<QString> PendingCheckins::replace(const Entries& entries,
 
 std::optional<QString> PendingCheckins::remove() const {
     std::error_code error;
+    // A folder in the file's place is not the file (and an empty one would go with remove()).
+    if (std::filesystem::is_directory(path_, error)) {
+        return file_error_text(EISDIR, {});
+    }
     std::filesystem::remove(path_, error);
     if (error) {
         return file_error_text(error.value(), QString::fromStdString(error.message()));

@@ -588,6 +588,17 @@ TEST_F(CheckinRecorderTest, ALongRunOfStoredCheckinsRewritesTheFileOnTheWay) {
     EXPECT_EQ(first_in_file, checkin_line(CheckinRecorder::kRewriteEvery));
 }
 
+// Emptying the file removes the file, never a folder that stands in its place.
+TEST(PendingCheckinsFile, EmptyingItLeavesAFolderInItsPlace) {
+    test::TempFolder folder;
+    const PendingCheckins pending(folder / "pending.txt");
+    fs::create_directory(pending.path());
+    const std::optional<QString> error = pending.replace({});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_TRUE(fs::is_directory(pending.path()));
+}
+
 TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
     const PendingCheckins::Entry first{"CHECKIN:A1:1:100", QDateTime::fromSecsSinceEpoch(1000)};
     const PendingCheckins::Entry second{"CHECKIN:A2:2:200", QDateTime::fromSecsSinceEpoch(2000)};
