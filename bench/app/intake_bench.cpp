@@ -233,10 +233,10 @@ void write_after_hold(benchmark::State& state) {
         BenchStore replay_store(in_memory_folder);
         record_held(replay_store).reset();
         auto replay_recorder = replay_store.recorder(route_option);
-        // The start takes the file in; the reading thread's passes (one after each round, the
-        // next at once while a pass runs out of its budget) write it away.
+        // The start takes the file in at the first pass; the reading thread's passes (one after
+        // each round, the next at once while a pass runs out of its budget) write it away.
         const double replayed = seconds_of([&] {
-            replay_recorder->replay_pending_file();
+            replay_recorder->retry_if_due();
             while (replay_recorder->waiting() > 0) {
                 replay_recorder->retry_if_due();
             }

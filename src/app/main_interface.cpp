@@ -56,7 +56,7 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
           [this](const QString& message) { serial_tab->log_status(message); }, clock,
           PendingCheckins(PendingCheckins::in_folder(config_.DATA_DIR)),
           [this] { post_waiting_checkins(); },
-          [this](const QString& reason) { post_waiting_alert(reason); }),
+          [this](const CheckinRecorder::Alert& alert) { post_waiting_alert(alert); }),
       intake_(clock, [this](const CardInfo& record) { recorder_.record(record); }),
       router_(
           card_usage_mode, message_queue, routed_screens(),
@@ -85,9 +85,9 @@ RFIDMainInterface::RFIDMainInterface(MainWindow* root_window, const Config& conf
     // Once the interface is built, so that the window is placed at the size it settles at.
     center_window();
     process_message_queue();
-    // What an earlier run could not store heads the queue, so every new line waits behind it;
-    // the reading thread reads the file and its passes write it while the window is up.
-    recorder_.replay_pending_file_first();
+    // What an earlier run could not store heads the recorder's queue, so every new line waits
+    // behind it; the reading thread's first round reads the file, and its passes write it while
+    // the window is up.
     reading_loop_.set_after_round([this] { recorder_.retry_if_due(); });
     start_auto_reading();
     window_->set_close_handler([this] { on_closing(); });
@@ -204,16 +204,33 @@ void RFIDMainInterface::post_waiting_checkins() {
         Qt::QueuedConnection);
 }
 
-void RFIDMainInterface::post_waiting_alert(const QString& reason) {
-    QMetaObject::invokeMethod(
-        this, guarded([this, reason] {
-            prompts.error(root, kErrorTitle,
-                          QStringLiteral("Чекванията не се записват в базата данни: %1.\n\nТе "
-                                         "чакат и ще бъдат записани, щом причината бъде "
-                                         "отстранена.")
-                              .arg(reason));
-        }),
-        Qt::QueuedConnection);
+void RFIDMainInterface::post_waiting_alert(const CheckinRecorder::Alert& alert) {
+    const QString text = waiting_alert_text(alert);
+    QMetaObject::invokeMethod(this,
+                              guarded([this, text] { prompts.error(root, kErrorTitle, text); }),
+                              Qt::QueuedConnection);
+}
+
+QString RFIDMainInterface::waiting_alert_text(const CheckinRecorder::Alert& alert) const {
+    const QString file = path_to_qstring(recorder_.pending_file()->path());
+    switch (alert.kind) {
+    case CheckinRecorder::Alert::Kind::store_refuses:
+        break;
+    case CheckinRecorder::Alert::Kind::not_kept_on_disk:
+        return QStringLiteral("Чакащите чеквания не се пазят на диска: файлът %1 не може да бъде "
+                              "записан: %2.\n\nТе са само в паметта на програмата и ще бъдат "
+                              "загубени, ако тя бъде затворена.")
+            .arg(file, alert.reason);
+    case CheckinRecorder::Alert::Kind::file_not_emptied:
+        return QStringLiteral("Файлът с чакащи чеквания %1 не може да бъде изпразнен: %2.\n\n"
+                              "Чекванията в него вече са записани в базата данни. Докато файлът "
+                              "не бъде изпразнен, новите чеквания на същите карти и устройства "
+                              "чакат и не се записват. Отстранете причината.")
+            .arg(file, alert.reason);
+    }
+    return QStringLiteral("Чекванията не се записват в базата данни: %1.\n\nТе чакат и ще бъдат "
+                          "записани, щом причината бъде отстранена.")
+        .arg(alert.reason);
 }
 
 bool RFIDMainInterface::on_ui_thread() const {

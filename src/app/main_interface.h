@@ -101,6 +101,8 @@ public:
     int waiting_checkins() const { return recorder_.waiting(); }
     // Of those, how many the pending file does not hold (they are lost if the program ends).
     int waiting_checkins_outside_file() const { return recorder_.waiting_outside_file(); }
+    // Attempts of waiting check-ins the store refused so far (each retry pass makes one).
+    int checkin_refusals() const { return recorder_.refusals(); }
     // Whether the window may close: with check-ins waiting, the operator is asked first.
     bool may_close();
     QString current_card_uid() const override { return intake_.current_card_uid(); }
@@ -150,8 +152,9 @@ private:
     void process_reading_round(const QByteArray& bytes, const InputSegment& segment);
     // Posts the count of waiting check-ins to the COM port screen.
     void post_waiting_checkins();
-    // Posts the box that says why check-ins are not being stored.
-    void post_waiting_alert(const QString& reason);
+    // Posts the box of a fault of the check-in recorder that the operator must mend.
+    void post_waiting_alert(const CheckinRecorder::Alert& alert);
+    QString waiting_alert_text(const CheckinRecorder::Alert& alert) const;
 
     MainWindow* window_;
     ScreenFactory screens_;

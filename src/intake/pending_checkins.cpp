@@ -44,12 +44,8 @@ std::optional<PendingCheckins::Entry> decoded(const QByteArray& line) {
 
 } // namespace
 
-PendingCheckins::PendingCheckins(std::filesystem::path path, SyncToDisk sync)
-    : path_(std::move(path)), sync_(std::move(sync)) {
-    if (!sync_) {
-        sync_ = &WholeFileWriter::sync_to_disk;
-    }
-}
+PendingCheckins::PendingCheckins(std::filesystem::path path, Seams seams)
+    : path_(std::move(path)), seams_(std::move(seams)) {}
 
 std::filesystem::path PendingCheckins::in_folder(const std::filesystem::path& data_dir) {
     return data_dir / "pending_checkins.txt";
@@ -59,51 +55,97 @@ std::filesystem::path PendingCheckins::damaged_path() const {
     return path_.parent_path() / "pending_checkins.damaged.txt";
 }
 
+bool PendingCheckins::sync(QFileDevice& file, Step step) const {
+    return seams_.sync ? seams_.sync(file, step) : WholeFileWriter::sync_to_disk(file);
+}
+
 std::optional<QString> PendingCheckins::append(const Entry& entry) const {
-    return append_bytes(path_, encoded(entry));
+    return append_bytes(path_, encoded(entry), Step::append);
 }
 
 std::optional<QString> PendingCheckins::set_aside(const QList<QByteArray>& damaged) const {
+    QFile aside(path_to_qstring(damaged_path()));
+    QList<QByteArray> there;
+    if (aside.exists()) {
+        errno = 0;
+        if (!aside.open(QIODevice::ReadOnly)) {
+            return file_error_text(errno, aside.errorString());
+        }
+        there = aside.readAll().split('\n');
+    }
     QByteArray bytes;
     for (const QByteArray& line : damaged) {
-        bytes += line + '\n';
+        if (!there.contains(line)) {
+            bytes += line + '\n';
+            there.append(line);
+        }
     }
-    return append_bytes(damaged_path(), bytes);
+    return bytes.isEmpty() ? std::nullopt : append_bytes(damaged_path(), bytes, Step::append);
 }
 
 std::optional<QString> PendingCheckins::append_bytes(const std::filesystem::path& path,
-                                                     const QByteArray& bytes) const {
+                                                     const QByteArray& bytes, Step step) const {
     QFile file(path_to_qstring(path));
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        return file_error_text(errno, file.errorString());
+    }
+    // After a line cut short (a crash, or an append the full disk took only part of) the new
+    // line starts a line of its own: joined to the cut one, both would read as damaged.
+    char last = '\n';
+    errno = 0;
+    if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last))) {
+        return file_error_text(errno, file.errorString());
+    }
+    const QByteArray written = last == '\n' ? bytes : '\n' + bytes;
+    errno = 0;
+    if (file.write(written) != written.size()) {
         return file_error_text(errno, file.errorString());
     }
     errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        return file_error_text(errno, file.errorString());
-    }
-    errno = 0;
-    if (!sync_(file)) {
+    if (!sync(file, step)) {
         const int error_number = errno;
         return file_error_text(error_number, {});
     }
     return std::nullopt;
 }
 
-std::optional<QString> PendingCheckins::replace(const Entries& entries) const {
-    if (entries.empty()) {
-        std::error_code error;
-        std::filesystem::remove(path_, error);
-        if (error) {
-            return file_error_text(error.value(), QString::fromStdString(error.message()));
-        }
-        return std::nullopt;
+std::optional<QString> PendingCheckins::replace(const Entries& entries,
+                                                const QList<QByteArray>& kept_lines) const {
+    if (entries.empty() && kept_lines.isEmpty()) {
+        return remove();
     }
     QByteArray bytes;
+    for (const QByteArray& line : kept_lines) {
+        bytes += line + '\n';
+    }
     for (const Entry& entry : entries) {
         bytes += encoded(entry);
     }
-    return WholeFileWriter::write(path_, bytes);
+    if (std::optional<QString> error = WholeFileWriter::write(
+            path_, bytes, {}, [this](QFileDevice& file) { return sync(file, Step::rewrite); })) {
+        return error;
+    }
+    if (seams_.replaced) {
+        seams_.replaced();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PendingCheckins::remove() const {
+    std::error_code error;
+    // A folder in the file's place is not the file (and an empty one would go with remove()).
+    if (std::filesystem::is_directory(path_, error)) {
+        return file_error_text(EISDIR, {});
+    }
+    std::filesystem::remove(path_, error);
+    if (error) {
+        return file_error_text(error.value(), QString::fromStdString(error.message()));
+    }
+    if (seams_.replaced) {
+        seams_.replaced();
+    }
+    return std::nullopt;
 }
 
 PendingCheckins::ReadResult PendingCheckins::read() const {

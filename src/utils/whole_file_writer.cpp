@@ -32,7 +32,8 @@ bool WholeFileWriter::sync_to_disk(QFileDevice& file) {
 }
 
 std::optional<QString> WholeFileWriter::write(const std::filesystem::path& target,
-                                              const QByteArray& bytes, QIODevice::OpenMode mode) {
+                                              const QByteArray& bytes, QIODevice::OpenMode mode,
+                                              const Sync& sync) {
     return write(
         target,
         [&bytes](QIODevice& device) -> std::optional<QString> {
@@ -42,11 +43,11 @@ std::optional<QString> WholeFileWriter::write(const std::filesystem::path& targe
             }
             return std::nullopt;
         },
-        mode);
+        mode, sync);
 }
 
 std::optional<QString> WholeFileWriter::write(const std::filesystem::path& target, const Fill& fill,
-                                              QIODevice::OpenMode mode) {
+                                              QIODevice::OpenMode mode, const Sync& sync) {
     QSaveFile file(path_to_qstring(target));
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | mode)) {
@@ -66,7 +67,7 @@ std::optional<QString> WholeFileWriter::write(const std::filesystem::path& targe
         return reason;
     }
     errno = 0;
-    if (!sync_to_disk(file)) {
+    if (!(sync ? sync(file) : sync_to_disk(file))) {
         const int error_number = errno;
         file.cancelWriting();
         return file_error_text(error_number, {});

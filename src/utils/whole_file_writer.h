@@ -20,19 +20,26 @@ public:
     // Writes the content into the open device. Returns the reason when it cannot go on (the
     // writer then drops the temporary file); nothing when all of it is written.
     using Fill = std::function<std::optional<QString>(QIODevice& device)>;
+    // Puts what was written to the open file on the disk; false (errno set) when the system
+    // refuses. The writer's own is sync_to_disk(); tests give one that fails or stops there.
+    using Sync = std::function<bool(QFileDevice& file)>;
 
     // Returns the reason when the file was not written (in Bulgarian for the common failures,
     // the system's text after it in brackets); nothing on success. `mode` adds open flags such
     // as QIODevice::Text (platform line ends).
     [[nodiscard]] static std::optional<QString> write(const std::filesystem::path& target,
                                                       const QByteArray& bytes,
-                                                      QIODevice::OpenMode mode = {});
+                                                      QIODevice::OpenMode mode = {},
+                                                      const Sync& sync = {});
     // The same for content that a writer streams into the device itself (a PDF writer).
-    [[nodiscard]] static std::optional<QString>
-    write(const std::filesystem::path& target, const Fill& fill, QIODevice::OpenMode mode = {});
+    [[nodiscard]] static std::optional<QString> write(const std::filesystem::path& target,
+                                                      const Fill& fill,
+                                                      QIODevice::OpenMode mode = {},
+                                                      const Sync& sync = {});
 
     // Puts what was written to the open file on the disk; false (errno set) when the system
-    // refuses. A power cut must not take what the program already counts as kept.
+    // refuses. A power cut must not take what the program already counts as kept. The toolkit's
+    // own sync in QSaveFile::commit() ignores its errors, so the writer syncs before it.
     static bool sync_to_disk(QFileDevice& file);
 };
 

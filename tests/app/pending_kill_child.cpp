@@ -5,8 +5,10 @@
 //   app_pending_kill_child <base folder> <port> <report file>
 //
 // "READY" is written to the report file once the reader is connected, then "COUNTS {waiting}
-// {outside the file}" at every change of the counts. When a file "close" appears in the base
-// folder the window is closed, the question answered "Да", and "ASKED {its text}" written.
+// {outside the file} {refused attempts}" at every change of the counts. When a file "close"
+// appears in the base folder the window is closed, the question answered "Да", and "ASKED {its
+// text}" written. When the base folder holds a file "kill_after_stored" with a number n, the
+// program kills itself with SIGKILL right after the store has committed its n-th check-in.
 
 #include "app/main_interface.h"
 #include "app/main_window.h"
@@ -20,8 +22,36 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <memory>
+
+namespace {
+
+// The stored-check-in seam of the program stops it for good at the n-th commit; n is read at
+// the first commit, so the test may set it while the store is held.
+void kill_after_stored(tarvik::RFIDMainInterface& program, const std::filesystem::path& order) {
+    if (!std::filesystem::exists(order)) {
+        return;
+    }
+    auto stored = std::make_shared<std::atomic<int>>(0);
+    auto after = std::make_shared<std::atomic<int>>(0);
+    program.set_stored_hook([order, stored, after](const QString&) {
+        if (*stored == 0) {
+            QFile file(tarvik::path_to_qstring(order));
+            if (file.open(QIODevice::ReadOnly)) {
+                *after = file.readAll().trimmed().toInt();
+            }
+        }
+        if (++*stored == *after) {
+            std::raise(SIGKILL);
+        }
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (!tarvik::test::start_child(argc, argv)) {
@@ -37,6 +67,7 @@ int main(int argc, char** argv) {
     tarvik::test::ScriptedPrompts prompts;
     tarvik::MainWindow window;
     tarvik::RFIDMainInterface program(&window, config, prompts, tarvik::default_screens(), &db);
+    kill_after_stored(program, config.BASE_DIR / "kill_after_stored");
     tarvik::ReaderTiming timing;
     timing.connect_settle = std::chrono::milliseconds(20);
     program.rfid_reader.set_timing(timing);
@@ -53,7 +84,8 @@ int main(int argc, char** argv) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QByteArray now = QByteArray("COUNTS ") +
                                QByteArray::number(program.waiting_checkins()) + ' ' +
-                               QByteArray::number(program.waiting_checkins_outside_file()) + '\n';
+                               QByteArray::number(program.waiting_checkins_outside_file()) + ' ' +
+                               QByteArray::number(program.checkin_refusals()) + '\n';
         if (now != counts) {
             counts = now;
             report.write(now);

@@ -10,7 +10,10 @@
 #include "rfid/parser.h"
 #include "support/checkin_lines.h"
 #include "support/full_disk.h"
+#include "support/immutable_file.h"
 #include "support/printers.h"
+#include "support/small_tmpfs.h"
+#include "support/store_faults.h"
 #include "support/temp_folder.h"
 #include "utils/whole_file_writer.h"
 
@@ -33,6 +36,29 @@ QString checkin_line(int index) {
     return test::series_checkin_line(QStringLiteral("C00000"), index);
 }
 
+// A passage of a card at a device: a later one of the same pair has more seconds.
+QString passage(int card, int device, int seconds) {
+    return QStringLiteral("CHECKIN_FULL:%1:%2:%3:%4:1:C")
+        .arg(test::series_card(QStringLiteral("C00000"), card))
+        .arg(device)
+        .arg(seconds)
+        .arg(1700000000 + seconds);
+}
+
+// A line cut short by a crash in the middle of its append.
+const QByteArray kTornLine = "2026-05-01T10:00:00.000Z\tCHECKIN_FULL:C0000099:1:36";
+
+QByteArray file_bytes(const fs::path& path) {
+    QFile file(path_to_qstring(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void append_bytes(const fs::path& path, const QByteArray& bytes) {
+    QFile file(path_to_qstring(path));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(bytes);
+}
+
 class CheckinRecorderTest : public ::testing::Test {
 protected:
     CheckinRecorderTest() : config(folder.path()), db(config) {
@@ -53,7 +79,19 @@ protected:
                 }
             },
             [this](const QString& line) { logs.append(line); }, clock, std::move(pending),
-            [this] { ++changes; }, [this](const QString& reason) { alerts.append(reason); });
+            [this] { ++changes; },
+            [this](const CheckinRecorder::Alert& alert) { alerts.push_back(alert); });
+    }
+
+    // The reasons of the boxes of one kind, in order.
+    QStringList alerted(CheckinRecorder::Alert::Kind kind) const {
+        QStringList reasons;
+        for (const CheckinRecorder::Alert& alert : alerts) {
+            if (alert.kind == kind) {
+                reasons.append(alert.reason);
+            }
+        }
+        return reasons;
     }
 
     // The store refuses the check-ins the condition selects (all without one), as on a full
@@ -71,6 +109,17 @@ protected:
     void allow() { ASSERT_TRUE(db.execute_safe_query("DROP TRIGGER refuse").ok); }
 
     void record(int index) { recorder->record(*RFIDParser::parse_data(checkin_line(index))); }
+    void record_line(const QString& line) { recorder->record(*RFIDParser::parse_data(line)); }
+
+    // The passage the store holds for the card and device of route option 1.
+    std::optional<std::int64_t> stored_seconds(int card, int device) {
+        const auto row =
+            db.execute_safe_query("SELECT time_in_seconds FROM checkins WHERE card_uid = ? AND "
+                                  "device_id = ? AND route_option = 1",
+                                  {test::series_card(QStringLiteral("C00000"), card), device}, true)
+                .row;
+        return row ? std::optional((*row)[0].to_int()) : std::nullopt;
+    }
 
     // Check-in cards in the order the store's rows were made.
     QStringList rows_in_order() {
@@ -119,7 +168,7 @@ protected:
     fs::path pending_path = PendingCheckins::in_folder(config.DATA_DIR);
     QStringList stored;
     QStringList logs;
-    QStringList alerts;
+    std::vector<CheckinRecorder::Alert> alerts;
     int changes = 0;
     std::function<void()> on_stored;
     std::unique_ptr<CheckinRecorder> recorder;
@@ -182,9 +231,10 @@ TEST_F(CheckinRecorderTest, APassOfTheReadingThreadKeepsToItsBudgetAndTheNextGoe
             record(index);
         }
     }
-    // Each write takes a third of the pass's budget or more.
+    // Each write takes a third of the pass's budget or more; the periodic pass keeps to it.
     on_stored = [this] { clock.advance(CheckinRecorder::kRoundBudget / 3 + 1ms); };
-    EXPECT_EQ(recorder->retry(CheckinRecorder::kRoundBudget), 3);
+    clock.advance(CheckinRecorder::kRetryInterval);
+    recorder->retry_if_due();
     EXPECT_EQ(rows_in_order(), cards({1, 2, 3}));
     EXPECT_EQ(recorder->waiting(), 3);
     // No interval to wait for: the port is read in between, then the writing goes on. The file
@@ -231,7 +281,8 @@ TEST_F(CheckinRecorderTest, TheNextStartQueuesThePendingFileFirstAndSetsATornLin
     // The start writes nothing itself: the file heads the queue, and a new line of the same
     // card and device goes behind it.
     recorder = make_recorder();
-    EXPECT_EQ(recorder->replay_pending_file(), 3);
+    recorder->retry_if_due();
+    EXPECT_EQ(recorder->waiting(), 3);
     EXPECT_EQ(rows_in_order(), QStringList());
     record(4);
     EXPECT_EQ(recorder->waiting(), 4);
@@ -267,14 +318,16 @@ TEST_F(CheckinRecorderTest, AnAppendCountsAsKeptOnlyOnceTheDiskHoldsIt) {
         fs::remove(pending_path);
         logs.clear();
         std::vector<qint64> synced_sizes;
-        recorder = make_recorder(PendingCheckins(pending_path, [&](QFileDevice& file) {
+        PendingCheckins::Seams seams;
+        seams.sync = [&](QFileDevice& file, PendingCheckins::Step) {
             synced_sizes.push_back(fs::file_size(pending_path));
             if (!c.sync_works) {
                 errno = EIO;
                 return false;
             }
             return WholeFileWriter::sync_to_disk(file);
-        }));
+        };
+        recorder = make_recorder(PendingCheckins(pending_path, seams));
         SQLite::Database other(db.db_path.string(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         record(1);
@@ -318,9 +371,16 @@ TEST_F(CheckinRecorderTest, ARewriteOnAFullDiskKeepsTheFileAndCountsNothingNewAs
     EXPECT_EQ(recorder->waiting_outside_file(), 0);
     EXPECT_EQ(logs.filter(QStringLiteral("не може да бъде обновен: дискът е пълен (")).size(), 1);
 
-    // A check-in arriving meanwhile has no place in the file: it counts as outside.
+    // A check-in arriving meanwhile goes behind them where the file's last page has room
+    // (the file stays in the queue's order), in memory only once the disk takes no more.
     record(4);
-    EXPECT_EQ(recorder->waiting_outside_file(), 1);
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    kept.clear();
+    for (const PendingCheckins::Entry& entry : PendingCheckins(on_disk).read().entries) {
+        kept.push_back(entry.line);
+    }
+    EXPECT_EQ(kept, (std::vector<QString>{checkin_line(1), checkin_line(2), checkin_line(3),
+                                          checkin_line(4)}));
     disk.make_room();
     allow();
     EXPECT_EQ(recorder->retry(), 3);
@@ -357,15 +417,17 @@ TEST_F(CheckinRecorderTest, AReasonIsSaidOnceAndOnlyAFaultToMendBringsABox) {
     const QString refusal = QStringLiteral("❌ Грешка при запис на чекване");
     EXPECT_EQ(logs.filter(refusal).size(), 1);
     EXPECT_EQ(logs.filter(QStringLiteral("базата данни е заета от друга програма")).size(), 1);
-    EXPECT_EQ(alerts, QStringList()) << "a busy store frees itself";
+    EXPECT_EQ(alerts.size(), 0u) << "a busy store frees itself";
 
     refuse();
     for (int pass = 0; pass < 3; ++pass) {
         recorder->retry();
     }
     EXPECT_EQ(logs.filter(refusal).size(), 2);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].contains(QStringLiteral("database or disk is full")));
+    const QStringList refused = alerted(CheckinRecorder::Alert::Kind::store_refuses);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("database or disk is full")));
 
     // Once everything is stored, the next wait is said again.
     allow();
@@ -376,6 +438,165 @@ TEST_F(CheckinRecorderTest, AReasonIsSaidOnceAndOnlyAFaultToMendBringsABox) {
         record(3);
     }
     EXPECT_EQ(logs.filter(refusal).size(), 3);
+}
+
+// A folder stands where the damaged lines go: they stay in the pending file, and every rewrite
+// writes them back as they stood, while the stored check-ins leave it, so no start writes an
+// older passage over a later one.
+TEST_F(CheckinRecorderTest, DamagedLinesThatCannotBeSetAsideStayInTheFileAndTheStoredOnesLeaveIt) {
+    const PendingCheckins file(pending_path);
+    ASSERT_EQ(file.append({passage(1, 3, 1000), clock.now()}), std::nullopt);
+    append_bytes(pending_path, kTornLine);
+    fs::create_directories(file.damaged_path());
+
+    recorder = make_recorder();
+    EXPECT_EQ(recorder->retry(), 1);
+    EXPECT_EQ(stored_seconds(1, 3), 1000);
+    EXPECT_EQ(file_bytes(pending_path), kTornLine + '\n');
+    EXPECT_EQ(logs.filter(QStringLiteral("не могат да бъдат запазени")).size(), 1);
+    record_line(passage(1, 3, 2000));
+    EXPECT_EQ(stored_seconds(1, 3), 2000);
+
+    // A later wait, and the rewrite after it, keep the damaged line too.
+    {
+        test::StoreHeldElsewhere held(db);
+        record_line(passage(2, 1, 500));
+    }
+    EXPECT_EQ(pending_lines(), QStringList{passage(2, 1, 500)});
+    EXPECT_EQ(recorder->retry(), 1);
+    EXPECT_EQ(file_bytes(pending_path), kTornLine + '\n');
+
+    // The next start finds the damaged line alone.
+    recorder = make_recorder();
+    recorder->retry();
+    EXPECT_EQ(stored_seconds(1, 3), 2000);
+    EXPECT_EQ(stored_seconds(2, 1), 500);
+    EXPECT_EQ(file_bytes(pending_path), kTornLine + '\n');
+}
+
+// A pending file that cannot be replaced, appended to or removed (as one another tool holds): its
+// stored check-in stays in it, so a later passage of the same card and device waits in memory
+// (one box for the file, one for the check-ins in memory only), and no start writes the older
+// passage over a later one. Its damaged line is set aside once, not at every start.
+TEST_F(CheckinRecorderTest, APendingFileThatCannotBeEmptiedHoldsBackLaterPassagesOfItsCards) {
+    const fs::path disk_folder = folder / "disk";
+    test::SmallTmpfs disk(disk_folder, 1 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const PendingCheckins file(PendingCheckins::in_folder(disk_folder));
+    ASSERT_EQ(file.append({passage(1, 3, 1000), clock.now()}), std::nullopt);
+    append_bytes(file.path(), kTornLine);
+    test::ImmutableFile held_file(file.path());
+    if (!held_file.made()) {
+        GTEST_SKIP() << "no file can be made immutable here";
+    }
+    using Kind = CheckinRecorder::Alert::Kind;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        alerts.clear();
+        recorder = make_recorder(file);
+        EXPECT_EQ(recorder->retry(), 1);
+        EXPECT_EQ(stored_seconds(1, 3), 1000);
+        const QStringList not_emptied = alerted(Kind::file_not_emptied);
+        ASSERT_EQ(not_emptied.size(), 1);
+        EXPECT_TRUE(not_emptied[0].startsWith(QStringLiteral("няма права")))
+            << not_emptied[0].toStdString();
+
+        // The later passage, and another card behind it in the queue's order.
+        record_line(passage(1, 3, 2000));
+        record_line(passage(2, 3, 2000));
+        for (int pass = 0; pass < 3; ++pass) {
+            clock.advance(CheckinRecorder::kRetryInterval);
+            recorder->retry_if_due();
+        }
+        EXPECT_EQ(stored_seconds(1, 3), 1000);
+        EXPECT_EQ(recorder->waiting(), 2);
+        EXPECT_EQ(recorder->waiting_outside_file(), 2);
+        EXPECT_EQ(alerted(Kind::not_kept_on_disk).size(), 1);
+        EXPECT_EQ(alerted(Kind::file_not_emptied).size(), 1);
+        EXPECT_EQ(file_bytes(file.damaged_path()), kTornLine + '\n');
+    }
+    // Mended: the next pass writes the file, then stores the later passages from it.
+    held_file.release();
+    clock.advance(CheckinRecorder::kRetryInterval);
+    recorder->retry_if_due();
+    EXPECT_EQ(stored_seconds(1, 3), 2000);
+    EXPECT_EQ(stored_seconds(2, 3), 2000);
+    EXPECT_FALSE(fs::exists(file.path()));
+}
+
+// Another program holds the store and the disk is full: the first check-in that cannot be kept in
+// the pending file brings one box, whatever the store's reason (busy brings none of its own);
+// once the file holds them all again, the next lack of room brings it again.
+TEST_F(CheckinRecorderTest, ACheckinKeptInMemoryOnlyIsSaidInOneBoxPerRunOfTheFault) {
+    const fs::path disk_folder = folder / "disk";
+    test::FullDisk disk(disk_folder);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    recorder = make_recorder(PendingCheckins(PendingCheckins::in_folder(disk_folder)));
+    using Kind = CheckinRecorder::Alert::Kind;
+    test::StoreHeldElsewhere held(db);
+    disk.fill();
+    for (int index = 0; index < 5; ++index) {
+        record(index);
+        recorder->retry();
+    }
+    EXPECT_EQ(recorder->waiting_outside_file(), 5);
+    const QStringList said = alerted(Kind::not_kept_on_disk);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("дискът е пълен"))) << said[0].toStdString();
+    EXPECT_EQ(alerts.size(), 1u);
+
+    disk.make_room();
+    recorder->retry();
+    EXPECT_EQ(recorder->waiting_outside_file(), 0);
+    disk.fill();
+    // The file's last page takes a few more lines before the disk refuses one.
+    for (int index = 5; index < 200 && recorder->waiting_outside_file() == 0; ++index) {
+        record(index);
+    }
+    EXPECT_EQ(recorder->waiting_outside_file(), 1);
+    EXPECT_EQ(alerted(Kind::not_kept_on_disk).size(), 2);
+}
+
+// The file is brought up to date every kRewriteEvery stored check-ins of a long run, not only
+// when the run ends.
+TEST_F(CheckinRecorderTest, ALongRunOfStoredCheckinsRewritesTheFileOnTheWay) {
+    constexpr int kLines = CheckinRecorder::kRewriteEvery + 2;
+    const fs::path disk_folder = folder / "disk";
+    test::SmallTmpfs disk(disk_folder, 4 << 20);
+    const fs::path on_disk =
+        PendingCheckins::in_folder(disk.mounted() ? disk_folder : folder.path());
+    recorder = make_recorder(PendingCheckins(on_disk));
+    // Hundreds of commits: the disk's flush of each is not what this test is about.
+    ASSERT_TRUE(db.execute_safe_query("PRAGMA synchronous = OFF").ok);
+    {
+        test::StoreHeldElsewhere held(db);
+        for (int index = 0; index < kLines; ++index) {
+            record(index);
+        }
+    }
+    QString first_in_file;
+    on_stored = [&] {
+        if (stored.size() == CheckinRecorder::kRewriteEvery + 1) {
+            first_in_file = PendingCheckins(on_disk).read().entries.front().line;
+        }
+    };
+    EXPECT_EQ(recorder->retry(), kLines);
+    EXPECT_EQ(first_in_file, checkin_line(CheckinRecorder::kRewriteEvery));
+}
+
+// Emptying the file removes the file, never a folder that stands in its place.
+TEST(PendingCheckinsFile, EmptyingItLeavesAFolderInItsPlace) {
+    test::TempFolder folder;
+    const PendingCheckins pending(folder / "pending.txt");
+    fs::create_directory(pending.path());
+    const std::optional<QString> error = pending.replace({});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_TRUE(fs::is_directory(pending.path()));
 }
 
 TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
@@ -390,6 +611,7 @@ TEST(PendingCheckinsFile, ReadsEveryWholeLineAndSkipsCutOrDamagedOnes) {
     const std::vector<Case> cases = {
         {"whole", "", "", 0},
         {"cut last line", "", "2026-05-01T10:00:00.000Z\tCHECKIN:A3", 1},
+        {"an append after a cut line", "2026-05-01T10:00:00.000Z\tCHECKIN:A3", "", 1},
         {"bytes of a lost append", QByteArray(5, '\0') + "\n", "", 1},
         {"changed text", "1970-01-01T00:00:03.000Z\tCHECKIN:A9:9:900\t0000\n", "", 1},
         {"no time", "\tCHECKIN:A9:9:900\t1234\n", "", 1},

@@ -16,6 +16,7 @@
 #include "intake/serial_intake.h"
 #include "rfid/reader.h"
 #include "support/child_start.h"
+#include "support/report_line.h"
 
 #include <QByteArray>
 #include <atomic>
@@ -28,14 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void report(int fd, const QByteArray& line) {
-    const QByteArray text = line + '\n';
-    if (::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size()) {
-        std::perror("report");
-        std::_Exit(3);
-    }
-}
+using tarvik::test::report_line;
 
 } // namespace
 
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
     const std::atomic<int> route_option{1};
     tarvik::CheckinRecorder recorder(db, route_option,
                                      [&](const QString&, const tarvik::CardInfo& record) {
-                                         report(report_fd, record.raw_data.toUtf8());
+                                         report_line(report_fd, record.raw_data.toUtf8());
                                      },
                                      {});
     tarvik::SerialIntake intake(tarvik::system_clock(),
@@ -72,7 +66,7 @@ int main(int argc, char** argv) {
                                  intake.process_serial_data(bytes, segment);
                              },
                              {}, {});
-    report(report_fd, "READY");
+    report_line(report_fd, "READY");
     loop.start();
     while (true) {
         std::this_thread::sleep_for(1s);

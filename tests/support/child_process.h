@@ -6,12 +6,14 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -42,8 +44,36 @@ public:
         return status;
     }
 
+    // Whether the child has ended by itself (then it is reaped and its wait status kept).
+    bool ended() {
+        if (pid_ <= 0) {
+            return status_.has_value();
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) {
+            return false;
+        }
+        pid_ = -1;
+        status_ = status;
+        return true;
+    }
+    // Waits for the child to end by itself; its wait status, or nothing when it is still
+    // running after `timeout` (then it is killed and reaped) or there was no child.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ > 0 && !ended() && std::chrono::steady_clock::now() < deadline) {
+            ::usleep(2000);
+        }
+        if (ended()) {
+            return status_;
+        }
+        kill();
+        return std::nullopt;
+    }
+
 private:
     pid_t pid_;
+    std::optional<int> status_;
 };
 
 // Starts the program with the arguments and the test's environment; -1 when it cannot start.

@@ -6,9 +6,13 @@
 #include "test_files.h"
 #include "utils/whole_file_writer.h"
 
+#include <QFileDevice>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -129,6 +133,38 @@ TEST_F(WholeFileWriterTest, AFullOrReadOnlyDiskKeepsTheEarlierFileAndSaysWhy) {
     EXPECT_TRUE(reason->startsWith(QStringLiteral("файловата система е само за четене (")))
         << reason->toStdString();
     EXPECT_EQ(read_bytes(disk_folder / "pending.txt"), "earlier");
+}
+
+// The content is on the disk before it takes the earlier file's place, and a sync the system
+// refuses (which commit() alone would not tell) keeps the earlier file and says why.
+TEST_F(WholeFileWriterTest, TheContentIsSyncedBeforeItReplacesTheFileAndARefusedSyncKeepsIt) {
+    const QByteArray content(3000, 'n');
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "sync refused" : "synced");
+        write_bytes(target, "earlier");
+        std::vector<std::string> at_sync;
+        const std::optional<QString> reason =
+            WholeFileWriter::write(target, content, {}, [&](QFileDevice& file) {
+                at_sync.push_back(read_bytes(target));
+                // What the open temporary file holds, through its descriptor.
+                const fs::path temporary = "/proc/self/fd/" + std::to_string(file.handle());
+                at_sync.push_back(read_bytes(temporary) == content.toStdString() ? "whole"
+                                                                                 : "not whole");
+                if (refused) {
+                    errno = EIO;
+                    return false;
+                }
+                return WholeFileWriter::sync_to_disk(file);
+            });
+        EXPECT_EQ(at_sync, (std::vector<std::string>{"earlier", "whole"}));
+        EXPECT_EQ(reason.has_value(), refused);
+        if (refused) {
+            EXPECT_TRUE(reason->startsWith(QStringLiteral("грешка при четене или запис на диска")))
+                << reason->toStdString();
+        }
+        EXPECT_EQ(read_bytes(target), refused ? "earlier" : content.toStdString());
+        EXPECT_EQ(entries_in(folder.path()), 1) << "no temporary file is left";
+    }
 }
 
 TEST_F(WholeFileWriterTest, ACallbackThatStopsLeavesTheEarlierFile) {
