@@ -69,7 +69,7 @@ std::optional<QString> PendingCheckins::set_aside(const QList<QByteArray>& damag
     if (aside.exists()) {
         errno = 0;
         if (!aside.open(QIODevice::ReadOnly)) {
-            return file_error_text(errno, aside.errorString());
+            return file_read_error_text(errno, aside.errorString());
         }
         there = aside.readAll().split('\n');
     }
@@ -156,7 +156,7 @@ PendingCheckins::ReadResult PendingCheckins::read() const {
     }
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file_error_text(errno, file.errorString());
+        result.error = file_read_error_text(errno, file.errorString());
         return result;
     }
     const QByteArray content = file.readAll();
