@@ -29,6 +29,18 @@ bool retry_chosen(Prompts& prompts, const DatabaseError& problem) {
     return prompts.error_with_choices(nullptr, kErrorTitle, text, {kRetryChoice, kExitChoice}) == 0;
 }
 
+// A file that reads but cannot take the program's tables (a full disk, a folder without the
+// right to write): no archive mends that, the operator must. True to try again.
+bool retry_after_fault_chosen(Prompts& prompts, const DatabaseError& problem) {
+    Console::print(
+        QStringLiteral("❌ Базата данни не може да бъде подготвена: %1").arg(problem.text()));
+    const QString text =
+        QStringLiteral("Базата данни не може да бъде подготвена: %1\n\nФайл: %2\n\n"
+                       "Отстранете причината и опитайте отново.")
+            .arg(problem.reason(), native_path(problem.file()));
+    return prompts.error_with_choices(nullptr, kErrorTitle, text, {kRetryChoice, kExitChoice}) == 0;
+}
+
 // The one remedy the program has for a database it cannot read. True to go on with it.
 bool restore_chosen(Prompts& prompts, const DatabaseError& problem) {
     Console::print(
@@ -68,17 +80,23 @@ void restore_at_start(const Config& config, Prompts& prompts, DatabaseManager& s
 std::unique_ptr<DatabaseManager> open_readable_store(const Config& config, Prompts& prompts) {
     for (;;) {
         auto store = std::make_unique<DatabaseManager>(config, DatabaseManager::Unopened{});
-        const std::optional<DatabaseError> problem = store->open_checked();
+        const std::optional<OpenProblem> problem = store->open_checked();
         if (!problem) {
             return store;
         }
-        if (is_busy_store_error(problem->reason())) {
-            if (!retry_chosen(prompts, *problem)) {
+        if (is_busy_store_error(problem->error.reason())) {
+            if (!retry_chosen(prompts, problem->error)) {
                 return nullptr;
             }
             continue;
         }
-        if (!restore_chosen(prompts, *problem)) {
+        if (problem->stage == OpenProblem::Stage::Initialising) {
+            if (!retry_after_fault_chosen(prompts, problem->error)) {
+                return nullptr;
+            }
+            continue;
+        }
+        if (!restore_chosen(prompts, problem->error)) {
             return nullptr;
         }
         restore_at_start(config, prompts, *store);

@@ -354,18 +354,21 @@ void DatabaseManager::create_tables() {
     }
 }
 
-std::optional<DatabaseError> DatabaseManager::open_checked() {
+std::optional<OpenProblem> DatabaseManager::open_checked() {
     std::lock_guard lock(mutex_);
+    const auto unreadable = [](DatabaseError error) {
+        return OpenProblem{OpenProblem::Stage::Reading, std::move(error)};
+    };
     try {
         connect();
     } catch (const DatabaseError& error) {
-        return error;
+        return unreadable(error);
     }
     if (auto problem = reported(quick_check_problem())) {
-        return problem;
+        return unreadable(*problem);
     }
     if (auto problem = reported(table_read_problem(MissingTables::Allowed))) {
-        return problem;
+        return unreadable(*problem);
     }
     const WriteResult initialised = init_database();
     if (initialised) {
@@ -376,7 +379,8 @@ std::optional<DatabaseError> DatabaseManager::open_checked() {
     // full disk) still serves when the file holds the program's tables; where it lacks them,
     // the failure is why.
     if (is_busy_store_error(initialised.error) || table_read_problem(MissingTables::Refused)) {
-        return reported(DatabaseError(initialised.error, db_path));
+        return OpenProblem{OpenProblem::Stage::Initialising,
+                           DatabaseError(initialised.error, db_path)};
     }
     return std::nullopt;
 }

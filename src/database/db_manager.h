@@ -45,6 +45,15 @@ struct QueryResult {
     explicit operator bool() const { return ok; }
 };
 
+// Why the start cannot use the store yet: the file does not open or fails its check, or only
+// its initialisation was refused (another program's hold, a full disk or a read-only folder
+// where the program's tables must be made), which no archive mends.
+struct OpenProblem {
+    enum class Stage { Reading, Initialising };
+    Stage stage;
+    DatabaseError error;
+};
+
 // The participants stored and the check-ins of their cards.
 struct ParticipantCounts {
     std::int64_t participants = 0;
@@ -123,14 +132,14 @@ public:
     // (PRAGMA quick_check over every page of its tables and indexes, so that a damaged page deep
     // in a table is found before any screen shows it, then one row read of each program table
     // the file holds: a new file or one lacking program tables is no damage), then initialises
-    // it (init_database). Nothing when the store is ready; else the problem with the file, also
-    // printed as "Грешка при четене на базата данни: {reason}: {file}": a file that does not
-    // open (the store then stays unconnected), a check that fails ("файлът на базата данни е
-    // повреден ({first findings})"), an initialisation refused because another program holds
-    // the file (busy), or one refused otherwise where the program's tables could not be made. A
-    // refused initialisation of a file that holds them (a read-only file) leaves the store
-    // usable for reading.
-    std::optional<DatabaseError> open_checked();
+    // it (init_database). Nothing when the store is ready; else the problem: a file that does
+    // not open (the store then stays unconnected) or a check that fails ("файлът на базата данни
+    // е повреден ({first findings})"), both also printed as "Грешка при четене на базата данни:
+    // {reason}: {file}"; or an initialisation refused because another program holds the file
+    // (busy), or refused otherwise where the program's tables could not be made. A refused
+    // initialisation of a file that holds them (a read-only file) leaves the store usable for
+    // reading.
+    std::optional<OpenProblem> open_checked();
     // Creates the missing tables and indexes and seeds the defaults in one transaction: the
     // missing control times, the eight default routes in place of every route (new ids), the
     // missing settlements and devices. A failure rolls all of it back and is printed as

@@ -564,6 +564,44 @@ TEST_F(RunApplicationTest, ADatabaseHeldThroughoutTheStartIsLeftAsItWas) {
     }
 }
 
+// A new database on a full disk reads, but cannot take the program's tables: no archive mends
+// that, so the box says why and offers to try again; with room made the start seeds it and
+// goes on.
+TEST_F(RunApplicationTest, ADatabaseThatCannotBeMadeReadyIsAFaultToMendNotARestore) {
+    for (const bool room_made : {true, false}) {
+        SCOPED_TRACE(room_made ? "room made, then tried again" : "exit");
+        test::FullDisk disk(config.DATABASE_DIR);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        const Config on_tmpfs(folder / "base");
+        options.config = &on_tmpfs;
+        disk.fill();
+        prompts.clear();
+        PromptsActingAtChoices making_room(prompts, [&] {
+            if (room_made) {
+                disk.make_room();
+            }
+        });
+        options.prompts = &making_room;
+        prompts.answer(room_made ? kRetryChoice : kExitChoice);
+        std::size_t routes = 0;
+        options.on_running = [&](RFIDMainInterface& app, MainWindow& window) {
+            routes = app.db.get_all_route_settings().size();
+            window.close();
+        };
+        EXPECT_EQ(run_application(options), room_made ? 0 : 1);
+        ASSERT_EQ(prompts.calls().size(), 1u) << prompts.summary().join('\n').toStdString();
+        const ScriptedPrompts::Call& box = prompts.calls().front();
+        EXPECT_EQ(box.file_types, QStringList({kRetryChoice, kExitChoice}));
+        EXPECT_TRUE(box.text.startsWith(
+            QStringLiteral("Базата данни не може да бъде подготвена: дискът е пълен")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("Отстранете причината и опитайте отново.")));
+        EXPECT_EQ(routes, room_made ? 8u : 0u);
+    }
+}
+
 // A cancelled dialog, a declined overwrite or a refused file brings the box back; the database
 // stays as it was.
 TEST_F(RunApplicationTest, ARefusedRestoreAtStartSaysWhyAndOffersTheBoxAgain) {
